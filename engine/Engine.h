@@ -1,0 +1,5 @@
+#pragma once
+
+// The sound engine in one include: settings record, wave tables, voices, voice allocation and effects.
+#include "Settings.h"
+#include "Wavetables.h"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs the build dependencies, then builds the VST3 plug-in (copied to ~/.vst3) and the
+# standalone program in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_COPY_PLUGIN=ON
+cmake --build build --target Vorn_VST3 Vorn_Standalone -j"$(nproc)"
+echo "VST3 plug-in:       build/core/Vorn_artefacts/Release/VST3/Vorn.vst3 (also copied to ~/.vst3)"
+echo "Standalone program: build/core/Vorn_artefacts/Release/Standalone/Vorn"

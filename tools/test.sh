@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build dependencies, builds everything and runs every test.
+#   tools/test.sh             release build in build/
+#   tools/test.sh --sanitize  the tests again under AddressSanitizer and UBSan, in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+jobs=$(nproc)
+if [ "${1:-}" = "--sanitize" ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF \
+          -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+    cmake --build build-asan --target vorn_engine_tests vorn_core_tests -j"$jobs"
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    cd build-asan
+else
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build build -j"$jobs"
+    cd build
+fi
+ctest -j"$jobs" --output-on-failure --timeout 900
