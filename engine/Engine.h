@@ -3,3 +3,5 @@
 // The sound engine in one include: settings record, wave tables, voices, voice allocation and effects.
 #include "Settings.h"
 #include "Wavetables.h"
+#include "EffectSettings.h"
+#include "FxChain.h"

@@ -1,0 +1,44 @@
+#include "FxChain.h"
+
+namespace Vorn
+{
+
+void FxChain::prepare (double sampleRate, int maxBlockSize)
+{
+    chorus.prepare (sampleRate);
+    flanger.prepare (sampleRate);
+    echo.prepare (sampleRate);
+    reverb.prepare (sampleRate, maxBlockSize);
+}
+
+void FxChain::process (float* buffer, int n, int route, const ChorusSettings& chorusSettings,
+                       const FlangerSettings& flangerSettings, const EchoSettings& echoSettings,
+                       const ReverbSettings& reverbSettings) noexcept
+{
+    // First and second effect of each route, in the order of the route names: "Direct", "Chorus",
+    // "Flanger", "Echo", "Reverb", "Chorus > Echo", "Flanger > Echo", "Chorus > Reverb",
+    // "Flanger > Reverb", "Echo > Reverb".
+    static constexpr FxKind chains[numFxRoutes][2] = {
+        { fxNone, fxNone },       { fxChorus, fxNone },  { fxFlanger, fxNone },   { fxEcho, fxNone },
+        { fxReverb, fxNone },     { fxChorus, fxEcho },  { fxFlanger, fxEcho },   { fxChorus, fxReverb },
+        { fxFlanger, fxReverb },  { fxEcho, fxReverb },
+    };
+
+    if (buffer == nullptr)
+        n = 0;
+    const int r = route < 0 ? 0 : (route > numFxRoutes - 1 ? numFxRoutes - 1 : route);
+
+    for (const FxKind kind : chains[r])
+    {
+        switch (kind)
+        {
+            case fxChorus: chorus.process (buffer, n, chorusSettings); break;
+            case fxFlanger: flanger.process (buffer, n, flangerSettings); break;
+            case fxEcho: echo.process (buffer, n, echoSettings); break;
+            case fxReverb: reverb.process (buffer, n, reverbSettings); break;
+            case fxNone: break;
+        }
+    }
+}
+
+} // namespace Vorn

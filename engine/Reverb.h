@@ -1,0 +1,42 @@
+#pragma once
+
+#include "EffectSettings.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
+
+namespace Vorn
+{
+
+// The framework's reverb run in mono on a scratch copy of the block, whose wet signal is then
+// crossfaded with the dry one. Switched off it passes the buffer unchanged and keeps its tail.
+class Reverb
+{
+public:
+    Reverb();
+
+    // Clears the reverb for the sample rate and, when maxBlockSize is larger than the scratch
+    // block, grows the scratch block to it here rather than on the audio thread.
+    void prepare (double sampleRate, int maxBlockSize = 0);
+
+    // Replaces buffer[0..n-1] by the reverb output. Allocates only when n is larger than every
+    // block before it and than the size given to prepare; if that allocation fails, the block
+    // passes unchanged.
+    void process (float* buffer, int n, const ReverbSettings& settings) noexcept;
+
+    // Floats held by the scratch block.
+    int scratchCapacity() const noexcept { return scratchSize; }
+
+private:
+    // Makes the scratch block hold at least n floats; false (and nothing changed) when the
+    // allocation fails.
+    bool growScratch (int n) noexcept;
+
+    // Applies the fixed parameters (wet only, mono, not frozen) with the given room and damping.
+    void setParameters (float roomSize, float damping) noexcept;
+
+    juce::Reverb reverb;
+    std::unique_ptr<float[]> scratch;
+    int scratchSize = 0;
+};
+
+} // namespace Vorn
