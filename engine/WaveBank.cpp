@@ -1,6 +1,5 @@
 #include "Wavetables.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "WaveBuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,11 +133,178 @@ const WaveDef extended[numExtendedWaves] = {
     { "Vowel U", "Formants", 1, 3.0f, 6.0f, vowel },
 };
 
-// Placeholder build: tables of silence with the right layout, replaced by the full build.
-WaveBank::WaveBank()
+namespace
 {
-    for (auto& table : tables)
-        table.assign (static_cast<size_t> (waveTableLength), 0.0f);
+
+using waveBuild::Complex;
+
+constexpr float twoPi = 6.2831855f;
+
+// Amplitude of harmonic n >= 1 of classic wave 0..10, single precision.
+float classicHarmonic (int wave, int n) noexcept
+{
+    const auto nf = static_cast<float> (n);
+    const bool oddN = n % 2 == 1;
+    switch (wave)
+    {
+        case 0: return n == 1 ? 1.0f : 0.0f;                                       // Sine
+        case 1: return 1.0f / nf;                                                  // Saw
+        case 2: return 1.0f / std::pow (nf, 0.85f);                                // Ramp
+        case 3: return 1.0f / std::pow (nf, 1.7f);                                 // Soft Ramp
+        case 4: return 0.5f * gaussian ((nf - 7.0f) / 3.0f) + 1.0f / nf;           // Peak Ramp
+        case 5: return oddN ? 1.0f / nf : 0.0f;                                    // Square
+        case 6:                                                                    // Triangle
+            if (! oddN)
+                return 0.0f;
+            return n % 4 == 1 ? 1.0f / (nf * nf) : -(1.0f / (nf * nf));
+        case 7: return std::sin (nf * juce::MathConstants<float>::pi * 0.12f) / nf; // Peak
+        case 8:                                                                    // Octava
+            if (oddN)
+                return 1.0f / nf;
+            if (n % 4 == 2)
+                return 1.4f / nf + 1.0f / nf;
+            return 1.4f / nf + 1.0f / nf + 1.0f / nf;
+        case 9:                                                                    // Cluster 1
+        {
+            const float cluster = 0.4f * gaussian ((nf - 6.0f) / 1.6f) / std::sqrt (nf / 6.0f);
+            return n == 1 ? cluster + 0.7f : cluster;
+        }
+        case 10:                                                                   // Cluster 2
+        {
+            const float clusters = 0.3f * gaussian ((nf - 13.0f) / 2.2f) + 0.2f * gaussian ((nf - 21.0f) / 2.5f);
+            return n == 1 ? clusters + 0.5f : clusters;
+        }
+        default: return 0.0f;
+    }
+}
+
+// The drawn shape of a shaped sine at phase x in 0..1.
+float shapedSine (int code, float x) noexcept
+{
+    const float s = std::sin (twoPi * x);
+    const float s2 = std::sin (twoPi * (2.0f * x));
+    const bool firstHalf = x < 0.5f;
+    switch (code)
+    {
+        case 1: return std::abs (s) * s;
+        case 2: return std::max (0.0f, s);
+        case 3: return std::max (0.0f, std::abs (s) * s);
+        case 4: return firstHalf ? s2 : 0.0f;
+        case 5: return firstHalf ? std::abs (s2) * s2 : 0.0f;
+        case 6: return firstHalf ? std::abs (s2) : 0.0f;
+        case 7: return firstHalf ? s2 * s2 : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+// Writes the 10 band-limited levels of a spectrum into table (unscaled, guards not yet set).
+void synthesiseLevels (const Complex* spectrum, float* table, waveBuild::Scratch& scratch)
+{
+    for (int k = 0; k < numWaveLevels; ++k)
+        scratch.synthesiseLevel (spectrum, levelHarmonics (k), table + k * waveLevelLength);
+}
+
+// Classic wave: a sine series of the wave's amplitudes, level 0 scaled to peak 1 and the other
+// levels by the same gain.
+void buildClassic (int wave, std::vector<float>& table, waveBuild::Scratch& scratch)
+{
+    table.assign ((size_t) waveTableLength, 0.0f);
+    Complex* spectrum = scratch.spectrum();
+    for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
+        spectrum[n] = Complex (0.0f, -classicHarmonic (wave, n));
+
+    synthesiseLevels (spectrum, table.data(), scratch);
+
+    const float levelPeak = waveBuild::peak (table.data());
+    waveBuild::applyGain (table.data(), levelPeak > 0.0f ? 1.0f / levelPeak : 1.0f);
+}
+
+// Spectrum of a shaped sine: the drawn shape's harmonics 1..1023, without its DC.
+void shapeSpectrum (int code, Complex* spectrum, waveBuild::Scratch& scratch)
+{
+    float* shape = scratch.samples (waveBuild::shapeLength);
+    const float step = 1.0f / static_cast<float> (waveBuild::shapeLength);
+    for (int i = 0; i < waveBuild::shapeLength; ++i)
+        shape[i] = shapedSine (code, static_cast<float> (i) * step);
+
+    const Complex* bins = scratch.transformShape (shape);
+    for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
+    {
+        spectrum[n] = bins[n];
+        spectrum[waveCycleLength - n] = bins[waveBuild::shapeLength - n];
+    }
+}
+
+// Extended wave 11..46: level 0 gets the Saw's RMS, or a peak of 2 if that RMS would need more.
+void buildExtended (int wave, float rmsSaw, std::vector<float>& table, waveBuild::Scratch& scratch)
+{
+    const WaveDef& def = extended[wave - numClassicWaves];
+    table.assign ((size_t) waveTableLength, 0.0f);
+
+    Complex* spectrum = scratch.spectrum();
+    if (def.kind == 0)
+    {
+        shapeSpectrum (static_cast<int> (def.paramA), spectrum, scratch);
+    }
+    else
+    {
+        for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
+        {
+            const float amplitude = def.harmonicFn (n, def.paramA, def.paramB);
+            spectrum[n] = Complex (0.0f, -amplitude);
+            spectrum[waveCycleLength - n] = Complex (0.0f, amplitude);
+        }
+    }
+
+    synthesiseLevels (spectrum, table.data(), scratch);
+
+    const float* level0 = table.data();
+    const float levelPeak = waveBuild::peak (level0);
+    float gain = 1.0f;
+    if (levelPeak > 0.0f)
+    {
+        // RMS of the level divided by its peak; the level itself is left as it is.
+        double sum = 0.0;
+        for (int i = 0; i < waveCycleLength; ++i)
+        {
+            const auto x = static_cast<double> (level0[i] / levelPeak);
+            sum += x * x;
+        }
+        const auto relativeRms = static_cast<float> (std::sqrt (sum / waveCycleLength));
+        gain = std::min (2.0f, rmsSaw / std::max (1.0e-6f, relativeRms)) / levelPeak;
+    }
+    waveBuild::applyGain (table.data(), gain);
+}
+
+} // namespace
+
+// The machine's cores, at most 8: beyond that the build gains little.
+int defaultBuildThreads() noexcept
+{
+    constexpr unsigned maxThreads = 8;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int> (std::clamp (cores, 1u, maxThreads));
+}
+
+WaveBank::WaveBank() : WaveBank (defaultBuildThreads())
+{
+}
+
+WaveBank::WaveBank (int numThreads)
+{
+    // The classic waves come first: the Saw's loudness is the reference of all the others.
+    waveBuild::runTasks (numClassicWaves, numThreads,
+                         [this] (int wave, waveBuild::Scratch& scratch) { buildClassic (wave, tables[wave], scratch); });
+
+    const float rmsSaw = waveBuild::rms (tables[1].data());
+
+    // Shaped sines first: their forward transform makes them the longest tasks.
+    waveBuild::runTasks (numExtendedWaves, numThreads,
+                         [this, rmsSaw] (int row, waveBuild::Scratch& scratch)
+                         {
+                             const int wave = numClassicWaves + row;
+                             buildExtended (wave, rmsSaw, tables[wave], scratch);
+                         });
 }
 
 WaveBank::~WaveBank()

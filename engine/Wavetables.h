@@ -40,13 +40,20 @@ struct WaveDef
 constexpr int numExtendedWaves = 36;
 extern const WaveDef extended[numExtendedWaves];
 
+// Threads the table build uses unless told otherwise: the machine's cores, at most 8. The tables
+// come out the same, bit for bit, whatever the number of threads.
+int defaultBuildThreads() noexcept;
+
 class WaveBank
 {
 public:
     // The process-wide bank; the first call builds it.
     static const WaveBank& get();
 
+    // Builds all 47 tables, on defaultBuildThreads() threads or on numThreads (the calling thread
+    // included; it does the work alone if no further thread can be started).
     WaveBank();
+    explicit WaveBank (int numThreads);
     ~WaveBank();
 
     // One table per wave, each waveTableLength floats: level k at k * waveLevelLength.
@@ -64,7 +71,10 @@ public:
     // uses this; a later call tries again.
     static const Wavetables* tryGet() noexcept;
 
+    // Builds the offsets and frames of the process-wide bank (WaveBank::get()).
     Wavetables();
+    // Builds the offsets and frames of the given bank, which must outlive this object.
+    Wavetables (const WaveBank& bank, int numThreads);
     ~Wavetables();
 
     // Samples of level `level` of table `table`, frame 0 (the base table).
