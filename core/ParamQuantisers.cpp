@@ -14,7 +14,7 @@ namespace Vorn
 namespace
 {
 
-constexpr float stepBias = 0.0001f;           // moves every step boundary slightly down
+constexpr float stepBias = 0.0001f;            // moves every step boundary slightly down
 constexpr float waveSlotWidth = 10.0f / 11.0f; // a wave's share of the wave knob, 0.90909094
 constexpr int numClassicWaveSlots = 11;
 constexpr int lastWave = 46;
@@ -25,7 +25,7 @@ static_assert (waveSlotWidth == 0.90909094f, "wave slot width is the single-prec
 int clampedFloor (float x, int top) noexcept
 {
     const float k = std::floor (x);
-    if (! (k > 0.0f))
+    if (!(k > 0.0f))
         return 0;
     return k >= static_cast<float> (top) ? top : static_cast<int> (k);
 }
@@ -34,7 +34,7 @@ int clampedFloor (float x, int top) noexcept
 
 int choiceStep (float value, int numSteps) noexcept
 {
-    if (numSteps < 1 || ! std::isfinite (value))
+    if (numSteps < 1 || !std::isfinite (value))
         return 0;
 
     float x = static_cast<float> (numSteps) * value;
@@ -50,7 +50,7 @@ bool isOn (float value) noexcept
 
 int waveIndex (float value) noexcept
 {
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return 0;
 
     if (value <= 10.0f)
@@ -73,7 +73,7 @@ int bendSemitones (float value) noexcept
 
 int choiceIndex (float value, int numChoices) noexcept
 {
-    if (numChoices < 1 || ! std::isfinite (value) || value <= 0.0f)
+    if (numChoices < 1 || !std::isfinite (value) || value <= 0.0f)
         return 0;
 
     const float top = static_cast<float> (numChoices - 1);

@@ -15,28 +15,34 @@ namespace
 {
 
 // Role words of the groups, in slot order (the order of OscRole, LfoRole, EnvRole, FilterRole).
-const char* const oscWords[ParamIds::numOscRoles] = { "Octave", "Tune",  "Semitones", "Wave", "Shape",
-                                                      "Level",  "Route", "Sync",      "FM" };
-const char* const lfoWords[ParamIds::numLfoRoles] = { "Wave",       "Delay",        "Rate",       "Amount",
-                                                      "Rate Range", "Amount Range", "Destination" };
-const char* const envWords[ParamIds::numEnvRoles] = { "Delay",   "Attack", "Decay",  "Sustain",
-                                                      "Release", "Invert", "Amount", "Destination" };
-const char* const filterWords[] = { "Cutoff", "Resonance", "Type" };
+const char* const oscWords[ParamIds::numOscRoles] = {"Octave", "Tune",  "Semitones", "Wave", "Shape",
+                                                     "Level",  "Route", "Sync",      "FM"};
+const char* const lfoWords[ParamIds::numLfoRoles] = {"Wave",       "Delay",        "Rate",       "Amount",
+                                                     "Rate Range", "Amount Range", "Destination"};
+const char* const envWords[ParamIds::numEnvRoles] = {"Delay",   "Attack", "Decay",  "Sustain",
+                                                     "Release", "Invert", "Amount", "Destination"};
+const char* const filterWords[] = {"Cutoff", "Resonance", "Type"};
 
 // Full names of the single roles: ring modulator and noise (slots 72..79), then global and
 // effect roles (slots 86..108).
-const char* const ringNoiseNames[] = { "Ring Mod Input 1", "Ring Mod Input 2", "Ring Mod Level", "Ring Mod Route",
-                                       "Noise/Sub",        "Noise Degrade",    "Noise Level",    "Noise Route" };
-const char* const globalNames[] = { "Mono/Poly",     "Glide",           "Bend Range",        "Volume",
-                                    "FX Route",      "Chorus On",       "Chorus Rate 1",     "Chorus Rate 2",
-                                    "Chorus Depth",  "Chorus Intensity", "Chorus Mix",       "Flanger On",
-                                    "Flanger Speed", "Flanger Intensity", "Flanger Mix",     "Echo On",
-                                    "Echo Time",     "Echo Repeat",     "Echo Mix",          "Reverb On",
-                                    "Reverb Size",   "Reverb Damp",     "Reverb Mix" };
+const char* const ringNoiseNames[] = {"Ring Mod Input 1", "Ring Mod Input 2", "Ring Mod Level", "Ring Mod Route",
+                                      "Noise/Sub",        "Noise Degrade",    "Noise Level",    "Noise Route"};
+const char* const globalNames[] = {"Mono/Poly",     "Glide",
+                                   "Bend Range",    "Volume",
+                                   "FX Route",      "Chorus On",
+                                   "Chorus Rate 1", "Chorus Rate 2",
+                                   "Chorus Depth",  "Chorus Intensity",
+                                   "Chorus Mix",    "Flanger On",
+                                   "Flanger Speed", "Flanger Intensity",
+                                   "Flanger Mix",   "Echo On",
+                                   "Echo Time",     "Echo Repeat",
+                                   "Echo Mix",      "Reverb On",
+                                   "Reverb Size",   "Reverb Damp",
+                                   "Reverb Mix"};
 
 static_assert (std::size (filterWords) == 3, "cutoff, resonance, type");
-static_assert ((int) std::size (ringNoiseNames) == ParamIds::firstFilterSlot - ParamIds::firstSingleSlot);
-static_assert ((int) std::size (globalNames) == ParamIds::numSlots - ParamIds::firstGlobalSlot);
+static_assert ((int)std::size (ringNoiseNames) == ParamIds::firstFilterSlot - ParamIds::firstSingleSlot);
+static_assert ((int)std::size (globalNames) == ParamIds::numSlots - ParamIds::firstGlobalSlot);
 
 juce::String groupRoleName (const char* group, int number, const char* word)
 {
@@ -47,7 +53,7 @@ juce::String groupRoleName (const char* group, int number, const char* word)
 // looked up and stay -1. Every other slot takes the row whose name matches its role.
 ParamIds build()
 {
-    ParamIds table {};
+    ParamIds table{};
     std::fill (std::begin (table.slots), std::end (table.slots), -1);
 
     for (int k = 0; k < numOscillators; ++k)
@@ -71,15 +77,15 @@ ParamIds build()
                 table.slots[ParamIds::envSlot (k, role)] = findParam (groupRoleName ("Env", k + 1, envWords[w]));
         }
 
-    for (int i = 0; i < (int) std::size (ringNoiseNames); ++i)
+    for (int i = 0; i < (int)std::size (ringNoiseNames); ++i)
         table.slots[ParamIds::firstSingleSlot + i] = findParam (ringNoiseNames[i]);
 
     for (int k = 0; k < numFilters; ++k)
-        for (int w = 0; w < (int) std::size (filterWords); ++w)
+        for (int w = 0; w < (int)std::size (filterWords); ++w)
             table.slots[ParamIds::filterSlot (k, static_cast<FilterRole> (w))] =
                 findParam (groupRoleName ("Filter", k + 1, filterWords[w]));
 
-    for (int i = 0; i < (int) std::size (globalNames); ++i)
+    for (int i = 0; i < (int)std::size (globalNames); ++i)
         table.slots[ParamIds::firstGlobalSlot + i] = findParam (globalNames[i]);
 
     return table;
@@ -89,7 +95,7 @@ ParamIds build()
 // has no such position, and for rows without choices).
 struct DestMaps
 {
-    int code[numParams][numDestinations] {};
+    int code[numParams][numDestinations]{};
 };
 
 // The destination code of one choice name. No exact name below also passes one of the pattern
@@ -100,13 +106,11 @@ int destinationCodeOfName (const juce::String& choiceName)
     {
         const char* name;
         int code;
-    } exactNames[] = { { "filter1", destFilter1Cutoff }, { "filter2", destFilter2Cutoff },
-                       { "osc1pitch", destOsc1Pitch },   { "osc2pitch", destOsc2Pitch },
-                       { "osc3pitch", destOsc3Pitch },   { "osc1and2", destOsc12Pitch },
-                       { "osc1shape", destOsc1Shape },   { "osc2shape", destOsc2Shape },
-                       { "osc3shape", destOsc3Shape },   { "osc1level", destOsc1Level },
-                       { "osc2level", destOsc2Level },   { "osc3level", destOsc3Level },
-                       { "rmlevel", destRingLevel } };
+    } exactNames[] = {{"filter1", destFilter1Cutoff}, {"filter2", destFilter2Cutoff}, {"osc1pitch", destOsc1Pitch},
+                      {"osc2pitch", destOsc2Pitch},   {"osc3pitch", destOsc3Pitch},   {"osc1and2", destOsc12Pitch},
+                      {"osc1shape", destOsc1Shape},   {"osc2shape", destOsc2Shape},   {"osc3shape", destOsc3Shape},
+                      {"osc1level", destOsc1Level},   {"osc2level", destOsc2Level},   {"osc3level", destOsc3Level},
+                      {"rmlevel", destRingLevel}};
 
     const auto t = normaliseName (choiceName);
 
@@ -132,7 +136,7 @@ DestMaps buildDestMaps()
     for (int p = 0; p < numParams; ++p)
     {
         const auto names = choicesOf (p);
-        for (int j = 0; j < std::min (names.size(), (int) numDestinations); ++j)
+        for (int j = 0; j < std::min (names.size(), (int)numDestinations); ++j)
             maps.code[p][j] = destinationCodeOfName (names[j]);
     }
 

@@ -35,6 +35,7 @@ constexpr const char* env3Destinations = // Env 3
 
 // id, name, min, max, default, control from, control to, choices. Each value is the shortest
 // decimal that reads back as the intended single-precision value.
+// clang-format off
 const ParamDef paramDefs[numParams] = {
     { "p00002FBB", "Mono/Poly", 0.0f, 10.0f, 10.0f, 0.0f, 10.0f, none }, // 0
     { "p49A917D3", "LFO 3 Rate Range", 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, rateRanges }, // 1
@@ -142,6 +143,7 @@ const ParamDef paramDefs[numParams] = {
     { "p1E443538", "Osc 2 Sync", 0.0f, 10.0f, 0.0f, 0.0f, 10.0f, none }, // 103
     { "p07DB8C61", "Noise Level", 0.0f, 10.0f, 0.0f, 0.0f, 10.0f, none }, // 104
 };
+// clang-format on
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {

@@ -18,14 +18,14 @@ namespace Vorn
 // One row of `paramDefs`. Values are in the parameter's own units (mostly 0..10).
 struct ParamDef
 {
-    const char* id;        // host parameter ID: "p" + 8 upper-case hexadecimal digits
-    const char* name;      // display name; role lookup matches against it
+    const char* id;   // host parameter ID: "p" + 8 upper-case hexadecimal digits
+    const char* name; // display name; role lookup matches against it
     float minValue;
     float maxValue;
     float defaultValue;
-    float controlFrom;     // value at the start of an on-screen control's travel
-    float controlTo;       // value at the end of the travel
-    const char* choices;   // comma-separated choice names, empty for none
+    float controlFrom;   // value at the start of an on-screen control's travel
+    float controlTo;     // value at the end of the travel
+    const char* choices; // comma-separated choice names, empty for none
 };
 
 constexpr int numParams = 105;
@@ -70,12 +70,15 @@ juce::StringArray choicesOf (int index);
 // Role table
 
 // Positions within the groups of the role table.
+// clang-format off
 enum class OscRole : int { octave, tune, semitones, wave, shape, level, route, sync, fm };
 enum class LfoRole : int { wave, delay, rate, amount, rateRange, amountRange, destination };
 enum class EnvRole : int { delay, attack, decay, sustain, release, invert, amount, destination };
 enum class FilterRole : int { cutoff, resonance, type };
+// clang-format on
 
 // The single roles, by slot number.
+// clang-format off
 enum class Role : int
 {
     ringInput1 = 72, ringInput2, ringLevel, ringRoute,
@@ -86,6 +89,7 @@ enum class Role : int
     echoOn, echoTime, echoRepeat, echoMix,
     reverbOn, reverbSize, reverbDamp, reverbMix
 };
+// clang-format on
 
 // The role table: for each named role the `paramDefs` row whose name matches, or -1. Groups
 // are indexed from 0 (oscillator 0 is "Osc 1").
@@ -97,21 +101,24 @@ struct ParamIds
     static constexpr int firstOscSlot = 0;
     static constexpr int firstLfoSlot = 27;
     static constexpr int firstEnvSlot = 48;
-    static constexpr int firstSingleSlot = 72;   // ring modulator and noise
+    static constexpr int firstSingleSlot = 72; // ring modulator and noise
     static constexpr int firstFilterSlot = 80;
-    static constexpr int firstGlobalSlot = 86;   // global and effect roles
+    static constexpr int firstGlobalSlot = 86; // global and effect roles
     static constexpr int numSlots = 109;
 
-    static constexpr int oscSlot (int osc, OscRole r) noexcept { return firstOscSlot + numOscRoles * osc + (int) r; }
-    static constexpr int lfoSlot (int lfo, LfoRole r) noexcept { return firstLfoSlot + numLfoRoles * lfo + (int) r; }
-    static constexpr int envSlot (int env, EnvRole r) noexcept { return firstEnvSlot + numEnvRoles * env + (int) r; }
-    static constexpr int filterSlot (int filter, FilterRole r) noexcept { return firstFilterSlot + 2 * (int) r + filter; }
+    static constexpr int oscSlot (int osc, OscRole r) noexcept { return firstOscSlot + numOscRoles * osc + (int)r; }
+    static constexpr int lfoSlot (int lfo, LfoRole r) noexcept { return firstLfoSlot + numLfoRoles * lfo + (int)r; }
+    static constexpr int envSlot (int env, EnvRole r) noexcept { return firstEnvSlot + numEnvRoles * env + (int)r; }
+    static constexpr int filterSlot (int filter, FilterRole r) noexcept
+    {
+        return firstFilterSlot + 2 * (int)r + filter;
+    }
 
     int osc (int oscIndex, OscRole r) const noexcept { return at (oscSlot (oscIndex, r)); }
     int lfo (int lfoIndex, LfoRole r) const noexcept { return at (lfoSlot (lfoIndex, r)); }
     int env (int envIndex, EnvRole r) const noexcept { return at (envSlot (envIndex, r)); }
     int filter (int filterIndex, FilterRole r) const noexcept { return at (filterSlot (filterIndex, r)); }
-    int operator[] (Role r) const noexcept { return at ((int) r); }
+    int operator[] (Role r) const noexcept { return at ((int)r); }
 
     // The row of a slot, -1 for a slot outside the table.
     int at (int slot) const noexcept { return slot >= 0 && slot < numSlots ? slots[slot] : -1; }
@@ -123,8 +130,8 @@ static_assert (ParamIds::oscSlot (2, OscRole::fm) == ParamIds::firstLfoSlot - 1,
 static_assert (ParamIds::lfoSlot (2, LfoRole::destination) == ParamIds::firstEnvSlot - 1, "LFO groups fill 27..47");
 static_assert (ParamIds::envSlot (2, EnvRole::destination) == ParamIds::firstSingleSlot - 1, "envelopes fill 48..71");
 static_assert (ParamIds::filterSlot (1, FilterRole::type) == ParamIds::firstGlobalSlot - 1, "filters fill 80..85");
-static_assert ((int) Role::noiseRoute == ParamIds::firstFilterSlot - 1, "ring and noise fill 72..79");
-static_assert ((int) Role::reverbMix == ParamIds::numSlots - 1, "global roles fill 86..108");
+static_assert ((int)Role::noiseRoute == ParamIds::firstFilterSlot - 1, "ring and noise fill 72..79");
+static_assert ((int)Role::reverbMix == ParamIds::numSlots - 1, "global roles fill 86..108");
 
 // The process-wide role table, built on first use (safely against concurrent first use) and
 // read-only afterwards.

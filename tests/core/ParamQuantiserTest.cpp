@@ -37,12 +37,11 @@ TEST (Quantisers, ChoiceStepBoundaries)
         int steps;
         int expected;
     } cases[] = {
-        { 10.0f, 5, 4 },       { 0.0f, 5, 0 },        { -0.001f, 5, 0 },     { -7.0f, 13, 0 },
-        { 1.9998f, 5, 1 },     { 1.9997f, 5, 0 },     { 4.699999f, 5, 2 },   { 5.049997f, 5, 2 },
-        { 4.899999f, 5, 2 },   { 7.142714f, 7, 5 },   { 8.0f, 7, 5 },        { 10.0f, 7, 6 },
-        { 2.85f, 4, 1 },       { 3.399999f, 4, 1 },   { 1.65f, 10, 1 },      { 10.0f, 10, 9 },
-        { 5.0f, 256, 128 },    { 0.05f, 256, 1 },     { 1.163749f, 256, 29 }, { 10.0f, 256, 255 },
-        { 1e30f, 5, 4 },       { largest, 256, 255 }, { -largest, 5, 0 },
+        {10.0f, 5, 4},   {0.0f, 5, 0},        {-0.001f, 5, 0},   {-7.0f, 13, 0},       {1.9998f, 5, 1},
+        {1.9997f, 5, 0}, {4.699999f, 5, 2},   {5.049997f, 5, 2}, {4.899999f, 5, 2},    {7.142714f, 7, 5},
+        {8.0f, 7, 5},    {10.0f, 7, 6},       {2.85f, 4, 1},     {3.399999f, 4, 1},    {1.65f, 10, 1},
+        {10.0f, 10, 9},  {5.0f, 256, 128},    {0.05f, 256, 1},   {1.163749f, 256, 29}, {10.0f, 256, 255},
+        {1e30f, 5, 4},   {largest, 256, 255}, {-largest, 5, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ (choiceStep (c.value, c.steps), c.expected) << c.value << " in " << c.steps << " steps";
@@ -70,10 +69,9 @@ TEST (Quantisers, WaveIndexBoundaries)
     {
         float value;
         int expected;
-    } cases[] = { { 0.908f, 0 },       { 0.909f, 1 },  { 10.0f, 10 },       { above (10.0f), 11 },
-                  { 10.000001f, 11 }, { 42.717274f, 46 }, { -1.0f, 0 },     { 0.0f, 0 },
-                  { 1.6f, 1 },         { 2.1f, 2 },    { 1.1f, 1 },          { 1e30f, 46 },
-                  { 10.9090f, 11 },    { 10.9091f, 12 } };
+    } cases[] = {{0.908f, 0},      {0.909f, 1}, {10.0f, 10},    {above (10.0f), 11}, {10.000001f, 11},
+                 {42.717274f, 46}, {-1.0f, 0},  {0.0f, 0},      {1.6f, 1},           {2.1f, 2},
+                 {1.1f, 1},        {1e30f, 46}, {10.9090f, 11}, {10.9091f, 12}};
     for (const auto& c : cases)
         EXPECT_EQ (waveIndex (c.value), c.expected) << c.value;
 }
@@ -104,17 +102,16 @@ TEST (Quantisers, ChoiceIndexRoundsHalvesToEven)
         float value;
         int choices;
         int expected;
-    } cases[] = { { 0.5f, 16, 0 },  { 1.5f, 16, 2 },  { 2.5f, 16, 2 },   { 3.5f, 16, 4 },  { 14.5f, 16, 14 },
-                  { 2.49f, 16, 2 }, { 2.51f, 16, 3 }, { -3.0f, 16, 0 },  { -0.5f, 16, 0 }, { 20.0f, 16, 15 },
-                  { 15.0f, 16, 15 }, { 0.49f, 2, 0 },  { 0.51f, 2, 1 },  { 1.0f, 2, 1 },   { 3.0f, 1, 0 },
-                  { 2.0f, 0, 0 },   { 1e30f, 5, 4 },  { -1e30f, 5, 0 } };
+    } cases[] = {{0.5f, 16, 0},  {1.5f, 16, 2},  {2.5f, 16, 2},  {3.5f, 16, 4},   {14.5f, 16, 14}, {2.49f, 16, 2},
+                 {2.51f, 16, 3}, {-3.0f, 16, 0}, {-0.5f, 16, 0}, {20.0f, 16, 15}, {15.0f, 16, 15}, {0.49f, 2, 0},
+                 {0.51f, 2, 1},  {1.0f, 2, 1},   {3.0f, 1, 0},   {2.0f, 0, 0},    {1e30f, 5, 4},   {-1e30f, 5, 0}};
     for (const auto& c : cases)
         EXPECT_EQ (choiceIndex (c.value, c.choices), c.expected) << c.value << " of " << c.choices;
 }
 
 TEST (Quantisers, NonFiniteValuesReadAsTheLowestStep)
 {
-    for (float v : { notANumber, -notANumber, infinity, -infinity })
+    for (float v : {notANumber, -notANumber, infinity, -infinity})
     {
         EXPECT_EQ (choiceStep (v, 5), 0) << v;
         EXPECT_EQ (choiceStep (v, 256), 0) << v;
@@ -127,7 +124,7 @@ TEST (Quantisers, NonFiniteValuesReadAsTheLowestStep)
 
 TEST (Quantisers, StepsRiseMonotonicallyAndReachEveryStep)
 {
-    for (int n : { 2, 4, 5, 7, 10, 13, 256 })
+    for (int n : {2, 4, 5, 7, 10, 13, 256})
     {
         int previous = 0;
         std::vector<bool> seen (static_cast<size_t> (n), false);

@@ -16,6 +16,7 @@ namespace
 {
 
 // The row each role slot resolves to with the shipped table, written out slot by slot.
+// clang-format off
 const int expectedSlots[ParamIds::numSlots] = {
     5,   2,   58, 100, 21, 7,  66, -1, -1,  // Osc 1
     9,   17,  50, 72,  4,  20, 68, 103, 24, // Osc 2
@@ -34,8 +35,9 @@ const int expectedSlots[ParamIds::numSlots] = {
     3,   32,  102, 31,                      // echo
     86,  82,  73, 33,                       // reverb
 };
+// clang-format on
 
-const int fixedSlots[] = { 7, 8, 48, 53 };
+const int fixedSlots[] = {7, 8, 48, 53};
 
 } // namespace
 
@@ -59,10 +61,10 @@ TEST (ParamRoles, LookedUpSlotsArePermutationOfTheRowsAndFixedSlotsAreEmpty)
             rows.push_back (table.slots[s]);
     }
 
-    ASSERT_EQ ((int) rows.size(), numParams);
+    ASSERT_EQ ((int)rows.size(), numParams);
     std::sort (rows.begin(), rows.end());
     for (int i = 0; i < numParams; ++i)
-        EXPECT_EQ (rows[(size_t) i], i);
+        EXPECT_EQ (rows[(size_t)i], i);
 }
 
 TEST (ParamRoles, NamedAccessorsReadTheirSlots)
@@ -102,19 +104,19 @@ TEST (ParamRoles, FindParamIgnoresCaseSpacesAndTabs)
 TEST (ParamRoles, ChoicesOfSplitsTheStoredList)
 {
     EXPECT_TRUE (choicesOf (0).isEmpty());
-    EXPECT_EQ (choicesOf (64), juce::StringArray ({ "Osc1", "Osc2", "Osc3", "Noise/Sub" }));
+    EXPECT_EQ (choicesOf (64), juce::StringArray ({"Osc1", "Osc2", "Osc3", "Noise/Sub"}));
     const auto lfo1 = choicesOf (29);
     ASSERT_EQ (lfo1.size(), 16);
     EXPECT_EQ (lfo1[2], "Flter 1 and 2");
-    EXPECT_EQ (choicesOf (66), juce::StringArray ({ "Filter 1", "Filter 2", "Filter 1 and 2", "Direct", "Off" }));
+    EXPECT_EQ (choicesOf (66), juce::StringArray ({"Filter 1", "Filter 2", "Filter 1 and 2", "Direct", "Off"}));
     EXPECT_TRUE (choicesOf (-1).isEmpty());
     EXPECT_TRUE (choicesOf (numParams).isEmpty());
 }
 
 TEST (ParamDestinations, EveryListMapsToTheCommonCodes)
 {
-    const int lfoCodes[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 11, 12, 13 };
-    const int envCodes[16] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    const int lfoCodes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 11, 12, 13};
+    const int envCodes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
     for (int k = 0; k < 3; ++k)
     {
@@ -122,8 +124,8 @@ TEST (ParamDestinations, EveryListMapsToTheCommonCodes)
         const int envRow = ids().env (k, EnvRole::destination);
         for (int j = 0; j < 16; ++j)
         {
-            EXPECT_EQ (destinationOf (lfoRow, (float) j), lfoCodes[j]) << "LFO " << k + 1 << " position " << j;
-            EXPECT_EQ (destinationOf (envRow, (float) j), envCodes[j]) << "Env " << k + 1 << " position " << j;
+            EXPECT_EQ (destinationOf (lfoRow, (float)j), lfoCodes[j]) << "LFO " << k + 1 << " position " << j;
+            EXPECT_EQ (destinationOf (envRow, (float)j), envCodes[j]) << "Env " << k + 1 << " position " << j;
         }
     }
 }
@@ -164,30 +166,39 @@ TEST (ParamRolesDeathTest, ConcurrentFirstUseSeesOneCompleteTable)
     const auto race = []
     {
         constexpr int numThreads = 8;
-        std::atomic<int> ready { 0 };
-        std::atomic<bool> go { false };
-        const ParamIds* seen[numThreads] {};
-        bool complete[numThreads] {};
-        int codes[numThreads] {};
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        const ParamIds* seen[numThreads]{};
+        bool complete[numThreads]{};
+        int codes[numThreads]{};
         juce::String texts[numThreads];
 
         std::vector<std::thread> threads;
         for (int t = 0; t < numThreads; ++t)
-            threads.emplace_back ([&, t]
-            {
-                ++ready;
-                while (! go.load())
-                    std::this_thread::yield();
-
-                switch (t % 3)
+            threads.emplace_back (
+                [&, t]
                 {
-                    case 0: seen[t] = &ids(); break;
-                    case 1: codes[t] = destinationOf (26, 11.0f); seen[t] = &ids(); break;
-                    default: texts[t] = valueText (72, 10.5f); seen[t] = &ids(); break;
-                }
-                complete[t] = std::equal (std::begin (seen[t]->slots), std::end (seen[t]->slots),
-                                          std::begin (expectedSlots));
-            });
+                    ++ready;
+                    while (!go.load())
+                        std::this_thread::yield();
+
+                    switch (t % 3)
+                    {
+                    case 0:
+                        seen[t] = &ids();
+                        break;
+                    case 1:
+                        codes[t] = destinationOf (26, 11.0f);
+                        seen[t] = &ids();
+                        break;
+                    default:
+                        texts[t] = valueText (72, 10.5f);
+                        seen[t] = &ids();
+                        break;
+                    }
+                    complete[t] =
+                        std::equal (std::begin (seen[t]->slots), std::end (seen[t]->slots), std::begin (expectedSlots));
+                });
 
         while (ready.load() < numThreads)
             std::this_thread::yield();

@@ -90,13 +90,13 @@ TEST (ParamTable, ParametersWithChoicesSpanTheirListAndDefaultToAWholeChoice)
     for (int i = 0; i < numParams; ++i)
     {
         const auto& def = paramDefs[i];
-        if (! hasChoices (def))
+        if (!hasChoices (def))
             continue;
         SCOPED_TRACE (def.name);
         ++rowsWithChoices;
         const auto names = choicesOf (i);
         EXPECT_EQ (def.minValue, 0.0f);
-        EXPECT_EQ (def.maxValue, (float) (names.size() - 1));
+        EXPECT_EQ (def.maxValue, (float)(names.size() - 1));
         EXPECT_EQ (def.defaultValue, std::floor (def.defaultValue));
     }
     EXPECT_EQ (rowsWithChoices, 3 + 3 + 2 + 5 + 6);
@@ -110,9 +110,8 @@ TEST (ParamTable, ShippedRowsKeepTheirPlaces)
         int index;
         const char* id;
         const char* name;
-    } rows[] = { { 0, "p00002FBB", "Mono/Poly" },   { 1, "p49A917D3", "LFO 3 Rate Range" },
-                 { 2, "p78D1AB44", "Osc 1 Tune" },  { 24, "p00000000", "Osc 2 FM" },
-                 { 72, "p18C713B8", "Osc 2 Wave" }, { 104, "p07DB8C61", "Noise Level" } };
+    } rows[] = {{0, "p00002FBB", "Mono/Poly"}, {1, "p49A917D3", "LFO 3 Rate Range"}, {2, "p78D1AB44", "Osc 1 Tune"},
+                {24, "p00000000", "Osc 2 FM"}, {72, "p18C713B8", "Osc 2 Wave"},      {104, "p07DB8C61", "Noise Level"}};
     for (const auto& r : rows)
     {
         EXPECT_STREQ (paramDefs[r.index].id, r.id);
