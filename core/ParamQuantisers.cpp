@@ -1,5 +1,7 @@
 #include "Params.h"
 
+#include "Wavetables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,10 @@
 // boundaries hosts and patches rely on (a switch is on from 4.9995, an octave knob's default
 // 4.699999 is octave 0) depend on each rounding, so the build contracts nothing into fused
 // multiply-adds and uses no fast math.
+
+#if defined(__FAST_MATH__)
+#error "The quantisers need exact IEEE single-precision arithmetic; build without fast math."
+#endif
 
 namespace Vorn
 {
@@ -16,8 +22,7 @@ namespace
 
 constexpr float stepBias = 0.0001f;            // moves every step boundary slightly down
 constexpr float waveSlotWidth = 10.0f / 11.0f; // a wave's share of the wave knob, 0.90909094
-constexpr int numClassicWaveSlots = 11;
-constexpr int lastWave = 46;
+constexpr int lastWave = numWaveTables - 1;
 
 static_assert (waveSlotWidth == 0.90909094f, "wave slot width is the single-precision 10/11");
 
@@ -55,15 +60,15 @@ int waveIndex (float value) noexcept
 
     if (value <= 10.0f)
     {
-        float x = value * static_cast<float> (numClassicWaveSlots);
+        float x = value * static_cast<float> (numClassicWaves);
         x = x / 10.0f;
         x = x + stepBias;
-        return clampedFloor (x, numClassicWaveSlots - 1);
+        return clampedFloor (x, numClassicWaves - 1);
     }
 
     // Above 10 the extended waves follow without the bias: the first value above 10 is wave 11.
     const float x = (value - 10.0f) / waveSlotWidth;
-    return numClassicWaveSlots + clampedFloor (x, lastWave - numClassicWaveSlots);
+    return numClassicWaves + clampedFloor (x, lastWave - numClassicWaves);
 }
 
 int bendSemitones (float value) noexcept
