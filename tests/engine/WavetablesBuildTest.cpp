@@ -27,6 +27,8 @@ size_t differingFloats (const Vorn::Wavetables& a, const Vorn::Wavetables& b)
     {
         if (x.size() != y.size())
             return x.size() + y.size();
+        if (x.empty())
+            return size_t { 0 };
         return std::memcmp (x.data(), y.data(), x.size() * sizeof (float)) == 0 ? size_t { 0 } : size_t { 1 };
     };
 
