@@ -57,11 +57,12 @@ inline void applyGain (float* table, float gain) noexcept
 }
 
 // Creates an FFT after checking that its tables can be allocated: the framework's FFT does not
-// report a failed allocation, so a throwing allocation of the same size comes first.
+// report a failed allocation of its twiddle tables, so a throwing allocation of their size comes
+// first (a direct call of operator new, which the compiler may not drop).
 inline std::unique_ptr<juce::dsp::FFT> makeFft (int order)
 {
     const size_t twiddleBytes = sizeof (Complex) << order;
-    std::make_unique<char[]> (2 * twiddleBytes + 4096).reset();
+    ::operator delete (::operator new (2 * twiddleBytes + 4096));
     return std::make_unique<juce::dsp::FFT> (order);
 }
 
