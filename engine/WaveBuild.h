@@ -9,7 +9,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <complex>
 #include <exception>
 #include <memory>
