@@ -57,13 +57,19 @@ float organ (int n, float a, float)
     const bool full = a > 0.0f;
     switch (n)
     {
-        case 1: return 1.0f;
-        case 2: return 0.8f;
-        case 3: return full ? 0.6f : 0.0f;
-        case 4: return 0.6f;
-        case 6:
-        case 8: return full ? 0.4f : 0.0f;
-        default: return 0.0f;
+    case 1:
+        return 1.0f;
+    case 2:
+        return 0.8f;
+    case 3:
+        return full ? 0.6f : 0.0f;
+    case 4:
+        return 0.6f;
+    case 6:
+    case 8:
+        return full ? 0.4f : 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -95,42 +101,42 @@ float vowel (int n, float a, float b)
 } // namespace
 
 const WaveDef extended[numExtendedWaves] = {
-    { "Peaked sine", "Shaped sines", 0, 1.0f, 0.0f, nullptr },
-    { "Half sine", "Shaped sines", 0, 2.0f, 0.0f, nullptr },
-    { "Half peaked", "Shaped sines", 0, 3.0f, 0.0f, nullptr },
-    { "Double sine", "Shaped sines", 0, 4.0f, 0.0f, nullptr },
-    { "Double peaked", "Shaped sines", 0, 5.0f, 0.0f, nullptr },
-    { "Double rect.", "Shaped sines", 0, 6.0f, 0.0f, nullptr },
-    { "Double rect. pk", "Shaped sines", 0, 7.0f, 0.0f, nullptr },
-    { "All bright", "Harmonic series", 1, 64.0f, 0.0f, bright },
-    { "All 1/n", "Harmonic series", 1, 1.0f, 0.0f, all },
-    { "All soft", "Harmonic series", 1, 2.0f, 0.0f, all },
-    { "All flat 16", "Harmonic series", 1, 16.0f, 0.0f, allFlat },
-    { "Odd bright", "Harmonic series", 1, 63.0f, 0.0f, oddBright },
-    { "Odd 1/n", "Harmonic series", 1, 1.0f, 0.0f, odd },
-    { "Odd soft", "Harmonic series", 1, 2.0f, 0.0f, odd },
-    { "Odd flat 9", "Harmonic series", 1, 9.0f, 0.0f, oddFlat },
-    { "Even", "Harmonic series", 1, 0.0f, 0.0f, even },
-    { "Organ 8' 4' 2'", "Harmonic series", 1, 0.0f, 0.0f, organ },
-    { "Organ full", "Harmonic series", 1, 1.0f, 0.0f, organ },
-    { "Formant 2", "Formants", 1, 2.0f, 0.0f, formant },
-    { "Formant 3", "Formants", 1, 3.0f, 0.0f, formant },
-    { "Formant 4", "Formants", 1, 4.0f, 0.0f, formant },
-    { "Formant 5", "Formants", 1, 5.0f, 0.0f, formant },
-    { "Formant 6", "Formants", 1, 6.0f, 0.0f, formant },
-    { "Formant 8", "Formants", 1, 8.0f, 0.0f, formant },
-    { "Formant 11", "Formants", 1, 11.0f, 0.0f, formant },
-    { "Formant 15", "Formants", 1, 15.0f, 0.0f, formant },
-    { "Formant 20", "Formants", 1, 20.0f, 0.0f, formant },
-    { "Resonant 4", "Formants", 1, 4.0f, 0.0f, resonant },
-    { "Resonant 8", "Formants", 1, 8.0f, 0.0f, resonant },
-    { "Resonant 16", "Formants", 1, 16.0f, 0.0f, resonant },
-    { "Resonant 32", "Formants", 1, 32.0f, 0.0f, resonant },
-    { "Vowel A", "Formants", 1, 7.0f, 11.0f, vowel },
-    { "Vowel E", "Formants", 1, 4.0f, 19.0f, vowel },
-    { "Vowel I", "Formants", 1, 2.0f, 24.0f, vowel },
-    { "Vowel O", "Formants", 1, 3.0f, 8.0f, vowel },
-    { "Vowel U", "Formants", 1, 3.0f, 6.0f, vowel },
+    {"Peaked sine", "Shaped sines", 0, 1.0f, 0.0f, nullptr},
+    {"Half sine", "Shaped sines", 0, 2.0f, 0.0f, nullptr},
+    {"Half peaked", "Shaped sines", 0, 3.0f, 0.0f, nullptr},
+    {"Double sine", "Shaped sines", 0, 4.0f, 0.0f, nullptr},
+    {"Double peaked", "Shaped sines", 0, 5.0f, 0.0f, nullptr},
+    {"Double rect.", "Shaped sines", 0, 6.0f, 0.0f, nullptr},
+    {"Double rect. pk", "Shaped sines", 0, 7.0f, 0.0f, nullptr},
+    {"All bright", "Harmonic series", 1, 64.0f, 0.0f, bright},
+    {"All 1/n", "Harmonic series", 1, 1.0f, 0.0f, all},
+    {"All soft", "Harmonic series", 1, 2.0f, 0.0f, all},
+    {"All flat 16", "Harmonic series", 1, 16.0f, 0.0f, allFlat},
+    {"Odd bright", "Harmonic series", 1, 63.0f, 0.0f, oddBright},
+    {"Odd 1/n", "Harmonic series", 1, 1.0f, 0.0f, odd},
+    {"Odd soft", "Harmonic series", 1, 2.0f, 0.0f, odd},
+    {"Odd flat 9", "Harmonic series", 1, 9.0f, 0.0f, oddFlat},
+    {"Even", "Harmonic series", 1, 0.0f, 0.0f, even},
+    {"Organ 8' 4' 2'", "Harmonic series", 1, 0.0f, 0.0f, organ},
+    {"Organ full", "Harmonic series", 1, 1.0f, 0.0f, organ},
+    {"Formant 2", "Formants", 1, 2.0f, 0.0f, formant},
+    {"Formant 3", "Formants", 1, 3.0f, 0.0f, formant},
+    {"Formant 4", "Formants", 1, 4.0f, 0.0f, formant},
+    {"Formant 5", "Formants", 1, 5.0f, 0.0f, formant},
+    {"Formant 6", "Formants", 1, 6.0f, 0.0f, formant},
+    {"Formant 8", "Formants", 1, 8.0f, 0.0f, formant},
+    {"Formant 11", "Formants", 1, 11.0f, 0.0f, formant},
+    {"Formant 15", "Formants", 1, 15.0f, 0.0f, formant},
+    {"Formant 20", "Formants", 1, 20.0f, 0.0f, formant},
+    {"Resonant 4", "Formants", 1, 4.0f, 0.0f, resonant},
+    {"Resonant 8", "Formants", 1, 8.0f, 0.0f, resonant},
+    {"Resonant 16", "Formants", 1, 16.0f, 0.0f, resonant},
+    {"Resonant 32", "Formants", 1, 32.0f, 0.0f, resonant},
+    {"Vowel A", "Formants", 1, 7.0f, 11.0f, vowel},
+    {"Vowel E", "Formants", 1, 4.0f, 19.0f, vowel},
+    {"Vowel I", "Formants", 1, 2.0f, 24.0f, vowel},
+    {"Vowel O", "Formants", 1, 3.0f, 8.0f, vowel},
+    {"Vowel U", "Formants", 1, 3.0f, 6.0f, vowel},
 };
 
 namespace
@@ -147,34 +153,42 @@ float classicHarmonic (int wave, int n) noexcept
     const bool oddN = n % 2 == 1;
     switch (wave)
     {
-        case 0: return n == 1 ? 1.0f : 0.0f;                                       // Sine
-        case 1: return 1.0f / nf;                                                  // Saw
-        case 2: return 1.0f / std::pow (nf, 0.85f);                                // Ramp
-        case 3: return 1.0f / std::pow (nf, 1.7f);                                 // Soft Ramp
-        case 4: return 0.5f * gaussian ((nf - 7.0f) / 3.0f) + 1.0f / nf;           // Peak Ramp
-        case 5: return oddN ? 1.0f / nf : 0.0f;                                    // Square
-        case 6:                                                                    // Triangle
-            if (! oddN)
-                return 0.0f;
-            return n % 4 == 1 ? 1.0f / (nf * nf) : -(1.0f / (nf * nf));
-        case 7: return std::sin (nf * juce::MathConstants<float>::pi * 0.12f) / nf; // Peak
-        case 8:                                                                    // Octava
-            if (oddN)
-                return 1.0f / nf;
-            if (n % 4 == 2)
-                return 1.4f / nf + 1.0f / nf;
-            return 1.4f / nf + 1.0f / nf + 1.0f / nf;
-        case 9:                                                                    // Cluster 1
-        {
-            const float cluster = 0.4f * gaussian ((nf - 6.0f) / 1.6f) / std::sqrt (nf / 6.0f);
-            return n == 1 ? cluster + 0.7f : cluster;
-        }
-        case 10:                                                                   // Cluster 2
-        {
-            const float clusters = 0.3f * gaussian ((nf - 13.0f) / 2.2f) + 0.2f * gaussian ((nf - 21.0f) / 2.5f);
-            return n == 1 ? clusters + 0.5f : clusters;
-        }
-        default: return 0.0f;
+    case 0:
+        return n == 1 ? 1.0f : 0.0f; // Sine
+    case 1:
+        return 1.0f / nf; // Saw
+    case 2:
+        return 1.0f / std::pow (nf, 0.85f); // Ramp
+    case 3:
+        return 1.0f / std::pow (nf, 1.7f); // Soft Ramp
+    case 4:
+        return 0.5f * gaussian ((nf - 7.0f) / 3.0f) + 1.0f / nf; // Peak Ramp
+    case 5:
+        return oddN ? 1.0f / nf : 0.0f; // Square
+    case 6:                             // Triangle
+        if (!oddN)
+            return 0.0f;
+        return n % 4 == 1 ? 1.0f / (nf * nf) : -(1.0f / (nf * nf));
+    case 7:
+        return std::sin (nf * juce::MathConstants<float>::pi * 0.12f) / nf; // Peak
+    case 8:                                                                 // Octava
+        if (oddN)
+            return 1.0f / nf;
+        if (n % 4 == 2)
+            return 1.4f / nf + 1.0f / nf;
+        return 1.4f / nf + 1.0f / nf + 1.0f / nf;
+    case 9: // Cluster 1
+    {
+        const float cluster = 0.4f * gaussian ((nf - 6.0f) / 1.6f) / std::sqrt (nf / 6.0f);
+        return n == 1 ? cluster + 0.7f : cluster;
+    }
+    case 10: // Cluster 2
+    {
+        const float clusters = 0.3f * gaussian ((nf - 13.0f) / 2.2f) + 0.2f * gaussian ((nf - 21.0f) / 2.5f);
+        return n == 1 ? clusters + 0.5f : clusters;
+    }
+    default:
+        return 0.0f;
     }
 }
 
@@ -186,14 +200,22 @@ float shapedSine (int code, float x) noexcept
     const bool firstHalf = x < 0.5f;
     switch (code)
     {
-        case 1: return std::abs (s) * s;
-        case 2: return std::max (0.0f, s);
-        case 3: return std::max (0.0f, std::abs (s) * s);
-        case 4: return firstHalf ? s2 : 0.0f;
-        case 5: return firstHalf ? std::abs (s2) * s2 : 0.0f;
-        case 6: return firstHalf ? std::abs (s2) : 0.0f;
-        case 7: return firstHalf ? s2 * s2 : 0.0f;
-        default: return 0.0f;
+    case 1:
+        return std::abs (s) * s;
+    case 2:
+        return std::max (0.0f, s);
+    case 3:
+        return std::max (0.0f, std::abs (s) * s);
+    case 4:
+        return firstHalf ? s2 : 0.0f;
+    case 5:
+        return firstHalf ? std::abs (s2) * s2 : 0.0f;
+    case 6:
+        return firstHalf ? std::abs (s2) : 0.0f;
+    case 7:
+        return firstHalf ? s2 * s2 : 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -208,7 +230,7 @@ void synthesiseLevels (const Complex* spectrum, float* table, waveBuild::Scratch
 // levels by the same gain.
 void buildClassic (int wave, std::vector<float>& table, waveBuild::Scratch& scratch)
 {
-    table.assign ((size_t) waveTableLength, 0.0f);
+    table.assign ((size_t)waveTableLength, 0.0f);
     Complex* spectrum = scratch.spectrum();
     for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
         spectrum[n] = Complex (0.0f, -classicHarmonic (wave, n));
@@ -239,7 +261,7 @@ void shapeSpectrum (int code, Complex* spectrum, waveBuild::Scratch& scratch)
 void buildExtended (int wave, float rmsSaw, std::vector<float>& table, waveBuild::Scratch& scratch)
 {
     const WaveDef& def = extended[wave - numClassicWaves];
-    table.assign ((size_t) waveTableLength, 0.0f);
+    table.assign ((size_t)waveTableLength, 0.0f);
 
     Complex* spectrum = scratch.spectrum();
     if (def.kind == 0)
@@ -286,15 +308,14 @@ int defaultBuildThreads() noexcept
     return static_cast<int> (std::clamp (cores, 1u, maxThreads));
 }
 
-WaveBank::WaveBank() : WaveBank (defaultBuildThreads())
-{
-}
+WaveBank::WaveBank() : WaveBank (defaultBuildThreads()) {}
 
 WaveBank::WaveBank (int numThreads)
 {
     // The classic waves come first: the Saw's loudness is the reference of all the others.
     waveBuild::runTasks (numClassicWaves, numThreads,
-                         [this] (int wave, waveBuild::Scratch& scratch) { buildClassic (wave, tables[wave], scratch); });
+                         [this] (int wave, waveBuild::Scratch& scratch)
+                         { buildClassic (wave, tables[wave], scratch); });
 
     const float rmsSaw = waveBuild::rms (tables[1].data());
 

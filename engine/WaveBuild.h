@@ -23,10 +23,10 @@ namespace Vorn::waveBuild
 
 using Complex = std::complex<float>;
 
-constexpr int cycleFftOrder = 11;          // 2048 points, one cycle
-constexpr int shapeFftOrder = 14;          // 16384 points, the drawn shapes
+constexpr int cycleFftOrder = 11; // 2048 points, one cycle
+constexpr int shapeFftOrder = 14; // 16384 points, the drawn shapes
 constexpr int shapeLength = 1 << shapeFftOrder;
-constexpr int maxHarmonic = waveCycleLength / 2 - 1;   // 1023; the Nyquist bin stays empty
+constexpr int maxHarmonic = waveCycleLength / 2 - 1; // 1023; the Nyquist bin stays empty
 
 // Root of the mean square of samples 0..2047, accumulated in double.
 inline float rms (const float* level) noexcept
@@ -86,12 +86,12 @@ public:
         std::fill (cycleIn.begin(), cycleIn.end(), Complex());
         for (int n = 1; n <= harmonics; ++n)
         {
-            cycleIn[(size_t) n] = spectrum[n];
-            cycleIn[(size_t) (waveCycleLength - n)] = spectrum[waveCycleLength - n];
+            cycleIn[(size_t)n] = spectrum[n];
+            cycleIn[(size_t)(waveCycleLength - n)] = spectrum[waveCycleLength - n];
         }
         cycleFft->perform (cycleIn.data(), cycleOut.data(), true);
         for (int i = 0; i < waveCycleLength; ++i)
-            level[i] = cycleOut[(size_t) i].real();
+            level[i] = cycleOut[(size_t)i].real();
     }
 
     // Forward transform of 16384 real samples; returns the 16384 bins.
@@ -105,7 +105,7 @@ public:
         }
 
         for (int i = 0; i < shapeLength; ++i)
-            shapeIn[(size_t) i] = Complex (samples[i], 0.0f);
+            shapeIn[(size_t)i] = Complex (samples[i], 0.0f);
         shapeFft->perform (shapeIn.data(), shapeOut.data(), false);
         return shapeOut.data();
     }
@@ -120,7 +120,7 @@ public:
     // Room for 16384 floats (the drawn shapes) or 1024 harmonic amplitudes.
     float* samples (int count)
     {
-        sampleBuffer.resize ((size_t) count);
+        sampleBuffer.resize ((size_t)count);
         return sampleBuffer.data();
     }
 
@@ -134,25 +134,24 @@ private:
 // calling thread included. If a thread cannot be started, the threads already running (at least
 // the caller) take over its share. If a task throws, the remaining tasks are skipped and the first
 // exception is rethrown here once every thread has stopped.
-template <typename Task>
-void runTasks (int numTasks, int numThreads, Task&& task)
+template <typename Task> void runTasks (int numTasks, int numThreads, Task&& task)
 {
     const int numWorkers = std::max (1, std::min (numThreads, numTasks));
-    std::atomic<int> nextTask { 0 };
-    std::atomic<bool> failed { false };
-    std::vector<std::exception_ptr> errors ((size_t) numWorkers);
+    std::atomic<int> nextTask{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::exception_ptr> errors ((size_t)numWorkers);
 
     auto work = [&] (int worker) noexcept
     {
         try
         {
             Scratch scratch;
-            for (int index = nextTask++; index < numTasks && ! failed; index = nextTask++)
+            for (int index = nextTask++; index < numTasks && !failed; index = nextTask++)
                 task (index, scratch);
         }
         catch (...)
         {
-            errors[(size_t) worker] = std::current_exception();
+            errors[(size_t)worker] = std::current_exception();
             failed = true;
         }
     };
@@ -160,7 +159,7 @@ void runTasks (int numTasks, int numThreads, Task&& task)
     std::vector<std::thread> helpers;
     try
     {
-        helpers.reserve ((size_t) numWorkers - 1);
+        helpers.reserve ((size_t)numWorkers - 1);
         for (int worker = 1; worker < numWorkers; ++worker)
             helpers.emplace_back (work, worker);
     }

@@ -2,7 +2,7 @@
 #include "Wavetables.h"
 
 #if defined(__GLIBC__)
-  #include <malloc.h>
+#include <malloc.h>
 #endif
 
 #include <atomic>
@@ -28,8 +28,8 @@ size_t differingFloats (const Vorn::Wavetables& a, const Vorn::Wavetables& b)
         if (x.size() != y.size())
             return x.size() + y.size();
         if (x.empty())
-            return size_t { 0 };
-        return std::memcmp (x.data(), y.data(), x.size() * sizeof (float)) == 0 ? size_t { 0 } : size_t { 1 };
+            return size_t{0};
+        return std::memcmp (x.data(), y.data(), x.size() * sizeof (float)) == 0 ? size_t{0} : size_t{1};
     };
 
     size_t result = 0;
@@ -50,11 +50,11 @@ bool runsUnderAddressSanitizer()
 #if defined(__SANITIZE_ADDRESS__)
     return true;
 #elif defined(__has_feature)
-  #if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer)
     return true;
-  #else
+#else
     return false;
-  #endif
+#endif
 #else
     return false;
 #endif
@@ -66,7 +66,7 @@ TEST (WavetablesBuild, ThreadCountDoesNotChangeABit)
 {
     const Vorn::WaveBank singleBank (1);
     const Vorn::Wavetables single (singleBank, 1);
-    EXPECT_EQ (differingFloats (single, Vorn::Wavetables::get()), 0u);   // the shared build, default threads
+    EXPECT_EQ (differingFloats (single, Vorn::Wavetables::get()), 0u); // the shared build, default threads
 
     const Vorn::WaveBank threeBank (3);
     const Vorn::Wavetables three (threeBank, 3);
@@ -86,17 +86,17 @@ TEST (WavetablesBuild, ConcurrentFirstCallersShareOneBuild)
     EXPECT_EXIT (
         {
             constexpr int numCallers = 6;
-            std::atomic<bool> go { false };
+            std::atomic<bool> go{false};
             std::vector<const Vorn::Wavetables*> seen (numCallers, nullptr);
             std::vector<std::thread> callers;
             for (int c = 0; c < numCallers; ++c)
-                callers.emplace_back ([&, c]
-                                      {
-                                          while (! go)
-                                              std::this_thread::yield();
-                                          seen[(size_t) c] = c % 2 == 0 ? &Vorn::Wavetables::get()
-                                                                        : Vorn::Wavetables::tryGet();
-                                      });
+                callers.emplace_back (
+                    [&, c]
+                    {
+                        while (!go)
+                            std::this_thread::yield();
+                        seen[(size_t)c] = c % 2 == 0 ? &Vorn::Wavetables::get() : Vorn::Wavetables::tryGet();
+                    });
             go = true;
             for (auto& caller : callers)
                 caller.join();
@@ -125,7 +125,7 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
             // thread's own heap reserves its address space in advance).
             mallopt (M_ARENA_MAX, 1);
 #endif
-            rlimit original {};
+            rlimit original{};
             getrlimit (RLIMIT_AS, &original);
             const auto capAbove = [&] (long headroomBytes)
             {
@@ -137,12 +137,12 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
                     std::fclose (statm);
                 }
                 rlimit capped = original;
-                capped.rlim_cur = (rlim_t) (pages * sysconf (_SC_PAGESIZE) + headroomBytes);
+                capped.rlim_cur = (rlim_t)(pages * sysconf (_SC_PAGESIZE) + headroomBytes);
                 return setrlimit (RLIMIT_AS, &capped) == 0;
             };
 
             // Too little for the bank.
-            if (! capAbove (1 << 20))
+            if (!capAbove (1 << 20))
                 std::_Exit (10);
             if (Vorn::Wavetables::tryGet() != nullptr)
                 std::_Exit (11);
@@ -150,7 +150,7 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
             // The bank built, then too little for the morph frames.
             setrlimit (RLIMIT_AS, &original);
             const Vorn::WaveBank& bank = Vorn::WaveBank::get();
-            if (! capAbove (4 << 20))
+            if (!capAbove (4 << 20))
                 std::_Exit (12);
             if (Vorn::Wavetables::tryGet() != nullptr)
                 std::_Exit (13);
@@ -159,7 +159,8 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
             const Vorn::Wavetables* tables = Vorn::Wavetables::tryGet();
             if (tables == nullptr || tables != &Vorn::Wavetables::get() || tables->waveBank != &bank)
                 std::_Exit (14);
-            if (tables->morphFrames[46].size() != 17 || tables->morphFrames[46][16].size() != (size_t) Vorn::waveTableLength)
+            if (tables->morphFrames[46].size() != 17 ||
+                tables->morphFrames[46][16].size() != (size_t)Vorn::waveTableLength)
                 std::_Exit (15);
             std::_Exit (tables->level (0, 0)[512] == 1.0f ? 0 : 16);
         },

@@ -55,20 +55,20 @@ Spectrum transform (std::vector<std::complex<double>> x)
 
 Spectrum spectrumOf (const float* level)
 {
-    return transform ({ level, level + waveCycleLength });
+    return transform ({level, level + waveCycleLength});
 }
 
 // Amplitude of harmonic n of a level's cycle.
 double amplitude (const Spectrum& spectrum, int n)
 {
-    return 2.0 * std::abs (spectrum[(size_t) n]) / waveCycleLength;
+    return 2.0 * std::abs (spectrum[(size_t)n]) / waveCycleLength;
 }
 
 double rmsOf (const float* level)
 {
     double sum = 0.0;
     for (int i = 0; i < waveCycleLength; ++i)
-        sum += (double) level[i] * level[i];
+        sum += (double)level[i] * level[i];
     return std::sqrt (sum / waveCycleLength);
 }
 
@@ -76,7 +76,7 @@ double peakOf (const float* level)
 {
     double peak = 0.0;
     for (int i = 0; i < waveCycleLength; ++i)
-        peak = std::max (peak, (double) std::abs (level[i]));
+        peak = std::max (peak, (double)std::abs (level[i]));
     return peak;
 }
 
@@ -93,7 +93,7 @@ const float* baseLevel (int table, int level)
 const float* frameLevel (int table, int frame, int level)
 {
     return frame == 0 ? baseLevel (table, level)
-                      : tables().morphFrames[table][(size_t) frame].data() + level * waveLevelLength;
+                      : tables().morphFrames[table][(size_t)frame].data() + level * waveLevelLength;
 }
 
 int frameCount (int table)
@@ -120,12 +120,12 @@ TEST (Wavetables, ReferenceTransformMatchesDirectSum)
         x = value (random);
 
     const Spectrum fast = spectrumOf (signal.data());
-    for (int n : { 0, 1, 5, 511, 1023, 1024, 2047 })
+    for (int n : {0, 1, 5, 511, 1023, 1024, 2047})
     {
         std::complex<double> direct = 0.0;
         for (int i = 0; i < waveCycleLength; ++i)
-            direct += (double) signal[(size_t) i] * std::polar (1.0, -2.0 * pi * n * i / waveCycleLength);
-        EXPECT_NEAR (std::abs (fast[(size_t) n] - direct), 0.0, 1e-9) << "bin " << n;
+            direct += (double)signal[(size_t)i] * std::polar (1.0, -2.0 * pi * n * i / waveCycleLength);
+        EXPECT_NEAR (std::abs (fast[(size_t)n] - direct), 0.0, 1e-9) << "bin " << n;
     }
 }
 
@@ -147,23 +147,24 @@ TEST (Wavetables, TablesAndFramesHaveTheirLayoutAndGuardSamples)
     for (int table = 0; table < Vorn::numWaveTables; ++table)
     {
         const int expectedFrames = table < 18 ? 0 : table < 29 ? 6 : 17;
-        ASSERT_EQ (t.morphFrames[table].size(), (size_t) expectedFrames) << "table " << table;
-        ASSERT_EQ (t.waveBank->tables[table].size(), (size_t) Vorn::waveTableLength);
+        ASSERT_EQ (t.morphFrames[table].size(), (size_t)expectedFrames) << "table " << table;
+        ASSERT_EQ (t.waveBank->tables[table].size(), (size_t)Vorn::waveTableLength);
         if (expectedFrames > 0)
             EXPECT_TRUE (t.morphFrames[table][0].empty()) << "table " << table;
         for (int m = 1; m < expectedFrames; ++m)
-            ASSERT_EQ (t.morphFrames[table][(size_t) m].size(), (size_t) Vorn::waveTableLength);
+            ASSERT_EQ (t.morphFrames[table][(size_t)m].size(), (size_t)Vorn::waveTableLength);
     }
 
-    forEachTable ([] (int table, int frame, const float* samples)
-                  {
-                      for (int k = 0; k < numWaveLevels; ++k)
-                      {
-                          const float* level = samples + k * waveLevelLength;
-                          ASSERT_EQ (level[waveCycleLength], level[0])
-                              << "table " << table << " frame " << frame << " level " << k;
-                      }
-                  });
+    forEachTable (
+        [] (int table, int frame, const float* samples)
+        {
+            for (int k = 0; k < numWaveLevels; ++k)
+            {
+                const float* level = samples + k * waveLevelLength;
+                ASSERT_EQ (level[waveCycleLength], level[0])
+                    << "table " << table << " frame " << frame << " level " << k;
+            }
+        });
 }
 
 // Each level k holds harmonics 1..H(k) only, and a harmonic has the same amplitude at every
@@ -230,7 +231,7 @@ TEST (Wavetables, ExtendedWavesHaveTheSawsLoudnessOrAPeakOfTwo)
             EXPECT_LT (rms, rmsSaw) << "wave " << wave;
         }
     }
-    EXPECT_GT (peakLimited, 0);   // the narrow formants cannot reach the Saw's loudness
+    EXPECT_GT (peakLimited, 0); // the narrow formants cannot reach the Saw's loudness
 }
 
 TEST (Wavetables, SineOffsetIsTwoOverPiAtEveryLevel)
@@ -247,33 +248,35 @@ TEST (Wavetables, NamedTablesCarryTheirHarmonicSets)
     {
         int table;
         const char* name;
-        std::function<double (int)> relative;   // expected coefficient of harmonic n over harmonic 1
+        std::function<double (int)> relative; // expected coefficient of harmonic n over harmonic 1
     };
     const auto oneOver = [] (int n) { return 1.0 / n; };
     const auto only = [] (std::map<int, double> set)
     { return [set] (int n) { return set.count (n) ? set.at (n) : 0.0; }; };
 
     const Case cases[] = {
-        { 0, "Sine", only ({ { 1, 1.0 } }) },
-        { 1, "Saw", oneOver },
-        { 5, "Square", [] (int n) { return n % 2 == 1 ? 1.0 / n : 0.0; } },
-        { 6, "Triangle", [] (int n) { return n % 2 == 0 ? 0.0 : (n % 4 == 1 ? 1.0 : -1.0) / (n * n); } },
-        { 18, "All bright", [] (int n) { return n <= 64 ? 1.0 / std::sqrt (n) : 0.0; } },
-        { 21, "All flat 16", [] (int n) { return n <= 16 ? 1.0 : 0.0; } },
-        { 22, "Odd bright", [] (int n) { return n % 2 == 1 && n <= 63 ? 1.0 / std::sqrt (n) : 0.0; } },
-        { 23, "Odd 1/n", [] (int n) { return n % 2 == 1 ? 1.0 / n : 0.0; } },
-        { 24, "Odd soft", [] (int n) { return n % 2 == 1 ? 1.0 / (n * n) : 0.0; } },
-        { 25, "Odd flat 9", only ({ { 1, 1.0 }, { 3, 1.0 }, { 5, 1.0 }, { 7, 1.0 }, { 9, 1.0 } }) },
-        { 26, "Even", [] (int n) { return n == 1 ? 1.0 : n % 2 == 0 ? 1.0 / n : 0.0; } },
-        { 27, "Organ 8' 4' 2'", only ({ { 1, 1.0 }, { 2, 0.8 }, { 4, 0.6 } }) },
-        { 28, "Organ full", only ({ { 1, 1.0 }, { 2, 0.8 }, { 3, 0.6 }, { 4, 0.6 }, { 6, 0.4 }, { 8, 0.4 } }) },
+        {0, "Sine", only ({{1, 1.0}})},
+        {1, "Saw", oneOver},
+        {5, "Square", [] (int n) { return n % 2 == 1 ? 1.0 / n : 0.0; }},
+        {6, "Triangle", [] (int n) { return n % 2 == 0 ? 0.0 : (n % 4 == 1 ? 1.0 : -1.0) / (n * n); }},
+        {18, "All bright", [] (int n) { return n <= 64 ? 1.0 / std::sqrt (n) : 0.0; }},
+        {21, "All flat 16", [] (int n) { return n <= 16 ? 1.0 : 0.0; }},
+        {22, "Odd bright", [] (int n) { return n % 2 == 1 && n <= 63 ? 1.0 / std::sqrt (n) : 0.0; }},
+        {23, "Odd 1/n", [] (int n) { return n % 2 == 1 ? 1.0 / n : 0.0; }},
+        {24, "Odd soft", [] (int n) { return n % 2 == 1 ? 1.0 / (n * n) : 0.0; }},
+        {25, "Odd flat 9", only ({{1, 1.0}, {3, 1.0}, {5, 1.0}, {7, 1.0}, {9, 1.0}})},
+        {26, "Even", [] (int n) { return n == 1       ? 1.0
+                                         : n % 2 == 0 ? 1.0 / n
+                                                      : 0.0; }},
+        {27, "Organ 8' 4' 2'", only ({{1, 1.0}, {2, 0.8}, {4, 0.6}})},
+        {28, "Organ full", only ({{1, 1.0}, {2, 0.8}, {3, 0.6}, {4, 0.6}, {6, 0.4}, {8, 0.4}})},
     };
 
     for (const auto& c : cases)
     {
         const Spectrum spectrum = spectrumOf (baseLevel (c.table, 0));
         for (int n = 1; n <= Vorn::levelHarmonics (0); ++n)
-            ASSERT_NEAR (std::abs (spectrum[(size_t) n] / spectrum[1] - c.relative (n)), 0.0, 1e-5)
+            ASSERT_NEAR (std::abs (spectrum[(size_t)n] / spectrum[1] - c.relative (n)), 0.0, 1e-5)
                 << c.name << " harmonic " << n;
     }
 }
@@ -288,7 +291,7 @@ TEST (Wavetables, ShapedSinesFollowTheirFourierSeries)
     for (int k = 1; k <= 8; ++k)
     {
         const std::complex<double> expected (0.0, -4.0 / (pi * (4.0 * k * k - 1.0)));
-        EXPECT_NEAR (std::abs (halfSine[(size_t) (2 * k)] / halfSine[1] - expected), 0.0, 1e-5) << "harmonic " << 2 * k;
+        EXPECT_NEAR (std::abs (halfSine[(size_t)(2 * k)] / halfSine[1] - expected), 0.0, 1e-5) << "harmonic " << 2 * k;
     }
     for (int n = 3; n < 200; n += 2)
         EXPECT_NEAR (amplitude (halfSine, n) / amplitude (halfSine, 1), 0.0, 1e-5) << "harmonic " << n;
@@ -297,7 +300,7 @@ TEST (Wavetables, ShapedSinesFollowTheirFourierSeries)
     for (int n = 2; n < 200; n += 2)
         EXPECT_NEAR (amplitude (peaked, n) / amplitude (peaked, 1), 0.0, 1e-5) << "harmonic " << n;
 
-    for (int wave : { 12, 14, 15, 16, 17 })
+    for (int wave : {12, 14, 15, 16, 17})
         for (int k = 0; k < numWaveLevels; ++k)
         {
             double sum = 0.0;
@@ -336,12 +339,12 @@ TEST (Wavetables, LastFramesOpenTheirBands)
                 highest = n;
         return highest;
     };
-    EXPECT_EQ (highestHarmonic (25, 5), 71);    // "Odd flat 9": 9 * 2^3, odd harmonics only
-    EXPECT_EQ (highestHarmonic (21, 5), 128);   // "All flat 16": 16 * 2^3
+    EXPECT_EQ (highestHarmonic (25, 5), 71);  // "Odd flat 9": 9 * 2^3, odd harmonics only
+    EXPECT_EQ (highestHarmonic (21, 5), 128); // "All flat 16": 16 * 2^3
 
     // "Organ 8' 4' 2'" at the end of its morph: every drawbar harmonic is in.
     const Spectrum organ = spectrumOf (frameLevel (27, 5, 0));
-    const std::vector<int> drawbars { 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24 };
+    const std::vector<int> drawbars{1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24};
     for (int n = 1; n <= 64; ++n)
     {
         const bool expected = std::find (drawbars.begin(), drawbars.end(), n) != drawbars.end();
