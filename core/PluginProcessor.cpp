@@ -1,26 +1,81 @@
 #include "PluginProcessor.h"
 
+// Construction, the host's fixed questions, the bus layout check and the plug-in factory.
+
 VornProcessor::VornProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Vorn", Vorn::createLayout())
 {
+    for (int i = 0; i < Vorn::numParams; ++i)
+        rawParameters[(size_t) i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
 }
 
 VornProcessor::~VornProcessor() = default;
 
-void VornProcessor::prepareToPlay (double, int) {}
-
-void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+const juce::String VornProcessor::getName() const
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
+    return "Vorn";
 }
 
+void VornProcessor::releaseResources()
+{
+}
+
+double VornProcessor::getTailLengthSeconds() const
+{
+    return 10.0;
+}
+
+bool VornProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool VornProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool VornProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+// Until the instrument's own panel exists, the framework's generic editor shows the parameters.
 juce::AudioProcessorEditor* VornProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+bool VornProcessor::hasEditor() const
+{
+    return true;
+}
+
+int VornProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int VornProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void VornProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String VornProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void VornProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+// Only a stereo main output: the first output bus must be exactly left and right.
 bool VornProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto main = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses.getReference (0);

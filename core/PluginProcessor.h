@@ -1,40 +1,90 @@
 #pragma once
 
+#include "Engine.h"
+#include "ParameterConversion.h"
+#include "Params.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The instrument's audio processor: the one object every host talks to.
-// Unfinished: this shell declares the bus and the fixed answers; the parameters, programs,
-// audio callback and saved state are still to come, and until then it plays silence.
+#include <atomic>
+
+namespace Vorn
+{
+
+// The output stage's DC blocker, y[n] = x[n] - x[n-1] + coeff * y[n-1].
+struct DcBlocker
+{
+    float coeff = 0.999f;   // the pole R
+    float lastIn = 0.0f;    // x[n-1]
+    float lastOut = 0.0f;   // y[n-1]
+};
+
+// Samples per render slice: the voices render in slices this long, and MIDI takes effect at the
+// start of the slice that holds it.
+constexpr int renderSlice = 32;
+
+} // namespace Vorn
+
+// The instrument's audio processor: the one object every host talks to. It owns the whole sound
+// side of one instance: parameters, voices, settings record, effects, scratch buffers and the LFO
+// and output-stage state.
 class VornProcessor : public juce::AudioProcessor
 {
 public:
     VornProcessor();
     ~VornProcessor() override;
 
-    const juce::String getName() const override { return "Vorn"; }
+    const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 10.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
 
+    // Saved state: not written yet; the host's saved bytes are neither produced nor read.
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The 105 host parameters (the editor attaches its controls to them).
+    juce::AudioProcessorValueTreeState parameters;
+
 private:
+    // Audio side (audio thread only, and prepareToPlay).
+    void readSettings() noexcept;
+    void renderLfos (int numSamples) noexcept;
+    bool makeRoomFor (int numSamples) noexcept;
+    void applyMidi (const juce::uint8* data, int numBytes) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    Vorn::RawParameters rawParameters {};
+    std::atomic<int> currentProgram { 0 };
+    std::atomic<float> currentTrim { 1.0f };
+    Vorn::Synth synth;
+    Vorn::Settings settings;
+    Vorn::FxChain fx;
+    Vorn::DcBlocker dcBlocker;
+    juce::AudioBuffer<float> mixBuffer;
+    juce::AudioBuffer<float> lfoBuffer;
+    double sampleRate = 44100.0;
+    float pitchBend = 0.0f;
+    bool wasMono = false;
+    double lfoPhase[Vorn::numLfos] {};
+    juce::Random lfoRandom;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornProcessor)
 };
