@@ -153,25 +153,25 @@ float classicHarmonic (int wave, int n) noexcept
     const bool oddN = n % 2 == 1;
     switch (wave)
     {
-    case 0:
-        return n == 1 ? 1.0f : 0.0f; // Sine
-    case 1:
-        return 1.0f / nf; // Saw
-    case 2:
-        return 1.0f / std::pow (nf, 0.85f); // Ramp
-    case 3:
-        return 1.0f / std::pow (nf, 1.7f); // Soft Ramp
-    case 4:
-        return 0.5f * gaussian ((nf - 7.0f) / 3.0f) + 1.0f / nf; // Peak Ramp
-    case 5:
-        return oddN ? 1.0f / nf : 0.0f; // Square
-    case 6:                             // Triangle
+    case 0: // Sine
+        return n == 1 ? 1.0f : 0.0f;
+    case 1: // Saw
+        return 1.0f / nf;
+    case 2: // Ramp
+        return 1.0f / std::pow (nf, 0.85f);
+    case 3: // Soft Ramp
+        return 1.0f / std::pow (nf, 1.7f);
+    case 4: // Peak Ramp
+        return 0.5f * gaussian ((nf - 7.0f) / 3.0f) + 1.0f / nf;
+    case 5: // Square
+        return oddN ? 1.0f / nf : 0.0f;
+    case 6: // Triangle
         if (!oddN)
             return 0.0f;
         return n % 4 == 1 ? 1.0f / (nf * nf) : -(1.0f / (nf * nf));
-    case 7:
-        return std::sin (nf * juce::MathConstants<float>::pi * 0.12f) / nf; // Peak
-    case 8:                                                                 // Octava
+    case 7: // Peak
+        return std::sin (nf * juce::MathConstants<float>::pi * 0.12f) / nf;
+    case 8: // Octava
         if (oddN)
             return 1.0f / nf;
         if (n % 4 == 2)
