@@ -503,11 +503,12 @@ static void renderVoice (Voice& v, float* out, int start, int count, const Setti
     if (! v.active)
         return;
 
-    const bool canRender = count > 0 && out != nullptr && tables != nullptr && tables->waveBank != nullptr
-                           && st.sampleRate > 0.0 && std::isfinite (st.sampleRate);
+    // Without tables, or without a usable sample rate, the voice adds silence and stands still.
+    const bool canRender = tables != nullptr && tables->waveBank != nullptr && st.sampleRate > 0.0
+                           && std::isfinite (st.sampleRate) && (out != nullptr || count <= 0);
 
     if (canRender)
-        renderSamples<Math> (v, out, start, count, st, *tables);
+        renderSamples<Math> (v, out, start, std::max (0, count), st, *tables);
 
     // The only way a voice ends by itself: envelope 1 idle after the key went up.
     if (! v.held && v.env[0].stage == EnvState::idle)
