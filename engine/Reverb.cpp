@@ -9,9 +9,38 @@ namespace Vorn
 namespace
 {
 constexpr double defaultSampleRate = 44100.0;
-}
 
-Reverb::Reverb()
+// The global heap through the plain operator new and delete (the standard library's own heap
+// resource goes through their aligned forms instead).
+class HeapMemory final : public std::pmr::memory_resource
+{
+    void* do_allocate (std::size_t bytes, std::size_t alignment) override
+    {
+        if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return ::operator new (bytes, std::align_val_t (alignment));
+        return ::operator new (bytes);
+    }
+
+    void do_deallocate (void* p, std::size_t, std::size_t alignment) override
+    {
+        if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            ::operator delete (p, std::align_val_t (alignment));
+        else
+            ::operator delete (p);
+    }
+
+    bool do_is_equal (const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+std::pmr::memory_resource* heapMemory()
+{
+    static HeapMemory heap;
+    return &heap;
+}
+} // namespace
+
+Reverb::Reverb (std::pmr::memory_resource* memoryToUse)
+    : memory (memoryToUse != nullptr ? memoryToUse : heapMemory())
 {
     // The framework reverb starts at its own default gains, which include dry signal. Setting the
     // parameters before the sample rate makes its gain smoothers start at their targets.
@@ -20,8 +49,14 @@ Reverb::Reverb()
     reverb.setSampleRate (defaultSampleRate);
 }
 
+Reverb::~Reverb()
+{
+    freeScratch();
+}
+
 void Reverb::prepare (double sampleRate, int maxBlockSize)
 {
+    // Parameters first, so that the sample rate's reset starts every smoother at its target.
     const auto& current = reverb.getParameters();
     setParameters (current.roomSize, current.damping);
     reverb.setSampleRate (fx::usableSampleRate (sampleRate));
@@ -32,12 +67,28 @@ void Reverb::prepare (double sampleRate, int maxBlockSize)
 
 bool Reverb::growScratch (int n) noexcept
 {
-    std::unique_ptr<float[]> grown (new (std::nothrow) float[(size_t) n]());
-    if (grown == nullptr)
-        return false;
-    scratch = std::move (grown);
+    float* grown = nullptr;
+    try
+    {
+        grown = static_cast<float*> (memory->allocate ((size_t) n * sizeof (float), alignof (float)));
+    }
+    catch (...)
+    {
+        return false; // keep the old block and its size
+    }
+    std::fill (grown, grown + n, 0.0f);
+    freeScratch();
+    scratch = grown;
     scratchSize = n;
     return true;
+}
+
+void Reverb::freeScratch() noexcept
+{
+    if (scratch != nullptr)
+        memory->deallocate (scratch, (size_t) scratchSize * sizeof (float), alignof (float));
+    scratch = nullptr;
+    scratchSize = 0;
 }
 
 void Reverb::setParameters (float roomSize, float damping) noexcept
@@ -63,7 +114,7 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noex
     if (n <= 0)
         return;
 
-    float* wet = scratch.get();
+    float* wet = scratch;
     std::copy (buffer, buffer + n, wet);
     reverb.processMono (wet, n);
 

@@ -2,7 +2,7 @@
 
 #include "EffectSettings.h"
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <memory>
+#include <memory_resource>
 
 namespace Vorn
 {
@@ -12,7 +12,11 @@ namespace Vorn
 class Reverb
 {
 public:
-    Reverb();
+    // The scratch block comes from `memory`; null (the default) means the global operator new.
+    explicit Reverb (std::pmr::memory_resource* memory = nullptr);
+    ~Reverb();
+    Reverb (const Reverb&) = delete;
+    Reverb& operator= (const Reverb&) = delete;
 
     // Clears the reverb for the sample rate and, when maxBlockSize is larger than the scratch
     // block, grows the scratch block to it here rather than on the audio thread.
@@ -34,9 +38,12 @@ private:
     // Applies the fixed parameters (wet only, mono, not frozen) with the given room and damping.
     void setParameters (float roomSize, float damping) noexcept;
 
+    void freeScratch() noexcept;
+
     juce::Reverb reverb;
-    std::unique_ptr<float[]> scratch;
-    int scratchSize = 0;
+    std::pmr::memory_resource* memory;
+    float* scratch = nullptr;
+    int scratchSize = 0;   // floats in scratch
 };
 
 } // namespace Vorn

@@ -1,23 +1,37 @@
 #include "FxAllocationCounter.h"
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
+#if __has_include("AllocationCounter.h")
+
+#include "AllocationCounter.h"
+
+namespace VornTest
+{
+
+struct CountedAllocations::State
+{
+    AllocationCounter::Scope scope;
+};
+
+int CountedAllocations::count() const
+{
+    return (int) state->scope.allocations();
+}
+
+} // namespace VornTest
+
+#else
+
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-std::atomic<std::size_t> largest { 0 };
-std::atomic<bool> failNextNothrow { false };
+thread_local bool counting = false;
+thread_local int counted = 0;
 
 void* allocate (std::size_t size) noexcept
 {
-    if (counting.load (std::memory_order_relaxed))
-    {
-        allocations.fetch_add (1, std::memory_order_relaxed);
-        if (size > largest.load (std::memory_order_relaxed))
-            largest.store (size, std::memory_order_relaxed);
-    }
+    if (counting)
+        ++counted;
     return std::malloc (size == 0 ? 1 : size);
 }
 
@@ -27,21 +41,14 @@ void* allocateOrThrow (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-
-void* allocateNothrow (std::size_t size) noexcept
-{
-    if (failNextNothrow.exchange (false))
-        return nullptr;
-    return allocate (size);
-}
 } // namespace
 
 #define VORN_WEAK __attribute__ ((weak))
 
 VORN_WEAK void* operator new (std::size_t size) { return allocateOrThrow (size); }
 VORN_WEAK void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-VORN_WEAK void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateNothrow (size); }
-VORN_WEAK void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateNothrow (size); }
+VORN_WEAK void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
+VORN_WEAK void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
 VORN_WEAK void operator delete (void* p) noexcept { std::free (p); }
 VORN_WEAK void operator delete[] (void* p) noexcept { std::free (p); }
 VORN_WEAK void operator delete (void* p, std::size_t) noexcept { std::free (p); }
@@ -52,32 +59,33 @@ VORN_WEAK void operator delete[] (void* p, const std::nothrow_t&) noexcept { std
 namespace VornTest
 {
 
-CountedAllocations::CountedAllocations()
+struct CountedAllocations::State
 {
-    allocations.store (0);
-    largest.store (0);
-    counting.store (true);
-}
-
-CountedAllocations::~CountedAllocations()
-{
-    counting.store (false);
-}
+    State()
+    {
+        counted = 0;
+        counting = true;
+    }
+    ~State() { counting = false; }
+};
 
 int CountedAllocations::count() const
 {
-    return allocations.load();
+    return counted;
 }
 
-std::size_t CountedAllocations::largestBytes() const
-{
-    return largest.load();
-}
+} // namespace VornTest
 
-void failNextNothrowAllocation (bool fail)
+#endif
+
+namespace VornTest
 {
-    failNextNothrow.store (fail);
-}
+
+// The state is created before counting starts and destroyed after it stops, so the counter's own
+// allocation is never counted.
+CountedAllocations::CountedAllocations() : state (std::make_unique<State>()) {}
+
+CountedAllocations::~CountedAllocations() = default;
 
 bool allocationCounterWorks()
 {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstddef>
+#include <memory>
 
-// A counting replacement of the global operator new for tests that prove code allocates nothing.
-// Counting is on only while a CountedAllocations object lives. The replacement is defined weak so
-// that it never clashes with another test helper replacing operator new; allocationCounterWorks()
-// tells whether this one is the one linked.
+// Counts the allocations made through the global operator new on the current thread while a
+// CountedAllocations object lives, to prove that code allocates nothing. When the test program
+// carries the shared counter (AllocationCounter.h), this counts through it; otherwise it brings
+// a replacement of operator new of its own, defined weak so that it can never clash with another.
 
 namespace VornTest
 {
@@ -18,13 +18,13 @@ public:
     CountedAllocations (const CountedAllocations&) = delete;
     CountedAllocations& operator= (const CountedAllocations&) = delete;
 
-    int count() const;                 // operator new calls since construction
-    std::size_t largestBytes() const;  // largest size asked for since construction
-};
+    // operator new calls on this thread since construction.
+    int count() const;
 
-// While armed, the next nothrow operator new / new[] (on any thread) returns null instead of
-// allocating, which disarms it again; false disarms it without a failure.
-void failNextNothrowAllocation (bool fail = true);
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 // True when allocations made through operator new are counted.
 bool allocationCounterWorks();

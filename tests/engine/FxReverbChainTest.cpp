@@ -3,6 +3,7 @@
 #include "FxChain.h"
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory_resource>
 
 using namespace VornTest;
 
@@ -172,34 +173,60 @@ TEST (Reverb, ScratchGrowsOncePerNewLongestBlock)
     EXPECT_EQ (allocationsFor (announced, 2048), 0);
 }
 
-// If the scratch block cannot grow, the size stays what it was, the block passes unchanged,
-// and the next block tries again.
+// A memory resource that counts its allocations and can refuse the next ones.
+class TestMemory : public std::pmr::memory_resource
+{
+public:
+    int allocations = 0;
+    int refusals = 0; // allocations still to refuse
+
+private:
+    void* do_allocate (std::size_t bytes, std::size_t alignment) override
+    {
+        if (refusals > 0)
+        {
+            --refusals;
+            throw std::bad_alloc();
+        }
+        ++allocations;
+        return std::pmr::new_delete_resource()->allocate (bytes, alignment);
+    }
+
+    void do_deallocate (void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        std::pmr::new_delete_resource()->deallocate (p, bytes, alignment);
+    }
+
+    bool do_is_equal (const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+// If the scratch block cannot grow, its size stays what it was, the block passes unchanged, and
+// a later block tries again.
 TEST (Reverb, FailedScratchGrowthPassesTheBlockThrough)
 {
-    ASSERT_TRUE (allocationCounterWorks()) << "another replacement of operator new is linked";
+    TestMemory memory;
     const Vorn::ReverbSettings on { true, 5.0f, 5.0f, 5.0f };
-    Vorn::Reverb reverb;
-
-    failNextNothrowAllocation();
-    reverb.prepare (48000.0, 4096);
-    failNextNothrowAllocation (false);
-    EXPECT_EQ (reverb.scratchCapacity(), 0);
-
-    failNextNothrowAllocation();
     const auto in = noise (1024);
-    EXPECT_EQ (run (reverb, in, on), in);
-    failNextNothrowAllocation (false);
-    EXPECT_EQ (reverb.scratchCapacity(), 0);
+    {
+        Vorn::Reverb reverb (&memory);
+        memory.refusals = 1;
+        reverb.prepare (48000.0, 4096);
+        EXPECT_EQ (reverb.scratchCapacity(), 0);
 
-    reverb.prepare (48000.0, 256);
-    EXPECT_EQ (reverb.scratchCapacity(), 256);
-    failNextNothrowAllocation();
-    EXPECT_EQ (run (reverb, in, on), in);
-    failNextNothrowAllocation (false);
-    EXPECT_EQ (reverb.scratchCapacity(), 256);
+        memory.refusals = 1;
+        EXPECT_EQ (run (reverb, in, on), in);
+        EXPECT_EQ (reverb.scratchCapacity(), 0);
 
-    EXPECT_NE (run (reverb, in, on), in);
-    EXPECT_EQ (reverb.scratchCapacity(), 1024);
+        reverb.prepare (48000.0, 256);
+        EXPECT_EQ (reverb.scratchCapacity(), 256);
+        memory.refusals = 1;
+        EXPECT_EQ (run (reverb, in, on), in);
+        EXPECT_EQ (reverb.scratchCapacity(), 256);
+
+        EXPECT_NE (run (reverb, in, on), in);
+        EXPECT_EQ (reverb.scratchCapacity(), 1024);
+        EXPECT_EQ (memory.allocations, 2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
