@@ -8,6 +8,11 @@ VornProcessor::VornProcessor()
 {
     for (int i = 0; i < Vorn::numParams; ++i)
         rawParameters[(size_t) i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
+
+    if (const auto& banks = Vorn::factoryBanks(); ! banks.empty())
+        currentBank = banks.front();
+
+    setCurrentProgram (0);
 }
 
 VornProcessor::~VornProcessor() = default;
@@ -50,29 +55,6 @@ juce::AudioProcessorEditor* VornProcessor::createEditor()
 bool VornProcessor::hasEditor() const
 {
     return true;
-}
-
-int VornProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int VornProcessor::getCurrentProgram()
-{
-    return currentProgram.load();
-}
-
-void VornProcessor::setCurrentProgram (int)
-{
-}
-
-const juce::String VornProcessor::getProgramName (int)
-{
-    return {};
-}
-
-void VornProcessor::changeProgramName (int, const juce::String&)
-{
 }
 
 // Only a stereo main output: the first output bus must be exactly left and right.

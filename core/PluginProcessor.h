@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Banks.h"
 #include "Engine.h"
 #include "ParameterConversion.h"
 #include "Params.h"
@@ -60,10 +61,46 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Programs of the processor's own (message thread, or a host's thread).
+
+    // Stores the live values in the current program, copies it over the next one (the last
+    // program's next is program 0), names the copy "(Copy i) name" cut to 32 characters and
+    // selects it. Does nothing with an empty bank.
+    void copyProgramToNext();
+
+    // Writes the 105 live parameter values into `patch` (name and trim stay).
+    void capturePatch (Vorn::Patch& patch) const;
+
+    // Makes factory bank 0 current again and selects program 0.
+    void restoreFactoryBank();
+
+    // Makes a bank read from a file current (bank index -1, edited), selects its program 0 when
+    // it has one and tells the host. An empty bank is taken too: every program operation then
+    // does nothing until another bank comes.
+    void installBank (Vorn::Bank bank);
+
+    // Index of the current bank among the factory banks, -1 for a bank read from a file.
+    int getBankIndex() const;
+
+    // Name of the current bank.
+    juce::String getBankName() const;
+
+    // True when the current bank is not an untouched copy of a factory bank.
+    bool isBankEdited() const;
+
+    // The current program's output trim as stored (the output plays a non-finite one as 1).
+    float getCurrentTrim() const noexcept { return currentTrim.load(); }
+
+    // Longest program name, in characters, that renaming and copying keep.
+    static constexpr int maxProgramNameLength = 32;
+
     // The 105 host parameters (the editor attaches its controls to them).
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    // Tells the host that the programs changed (names, bank), with only that flag set.
+    void tellHostProgramsChanged();
+
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
     void renderLfos (int numSamples) noexcept;
@@ -72,6 +109,15 @@ private:
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     Vorn::RawParameters rawParameters {};
+
+    // Guards currentBank, bankIndex and bankEdited, which hosts and the panel use from different
+    // threads. The audio thread never takes it; nothing calls out to the host or the parameters
+    // while holding it.
+    mutable juce::CriticalSection bankLock;
+    Vorn::Bank currentBank;
+    int bankIndex = 0;
+    bool bankEdited = false;
+
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> currentTrim { 1.0f };
     Vorn::Synth synth;

@@ -1,0 +1,165 @@
+#include "PluginProcessor.h"
+
+#include <array>
+
+// The host's programs: the patches of the current bank. Bank members are read and written under
+// bankLock; parameters are set and the host is told only after the lock is released, so that a
+// host or panel callback can never wait on it while this thread waits on theirs.
+
+namespace
+{
+
+bool inRange (int index, size_t count) noexcept
+{
+    return static_cast<size_t> (static_cast<unsigned int> (index)) < count;
+}
+
+juce::String cutName (const juce::String& name)
+{
+    return name.substring (0, VornProcessor::maxProgramNameLength);
+}
+
+} // namespace
+
+int VornProcessor::getNumPrograms()
+{
+    const juce::ScopedLock lock (bankLock);
+    return static_cast<int> (currentBank.patches.size());
+}
+
+int VornProcessor::getCurrentProgram()
+{
+    return currentProgram.load();
+}
+
+void VornProcessor::setCurrentProgram (int index)
+{
+    std::array<float, Vorn::numParams> values {};
+
+    {
+        const juce::ScopedLock lock (bankLock);
+        if (! inRange (index, currentBank.patches.size()))
+            return;
+
+        const auto& patch = currentBank.patches[(size_t) index];
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = k < patch.values.size() ? patch.values[k] : Vorn::paramDefs[k].defaultValue;
+
+        currentProgram.store (index);
+        currentTrim.store (patch.trim);
+    }
+
+    // Each parameter snaps the value to its range and tells the host and its listeners.
+    for (int k = 0; k < Vorn::numParams; ++k)
+        if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[(size_t) k]));
+}
+
+const juce::String VornProcessor::getProgramName (int index)
+{
+    const juce::ScopedLock lock (bankLock);
+    if (! inRange (index, currentBank.patches.size()))
+        return {};
+    return currentBank.patches[(size_t) index].name;
+}
+
+void VornProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    {
+        const juce::ScopedLock lock (bankLock);
+        if (! inRange (index, currentBank.patches.size()))
+            return;
+
+        currentBank.patches[(size_t) index].name = cutName (newName);
+        bankEdited = true;
+    }
+
+    tellHostProgramsChanged();
+}
+
+void VornProcessor::copyProgramToNext()
+{
+    int next = 0;
+
+    {
+        const juce::ScopedLock lock (bankLock);
+        const auto count = currentBank.patches.size();
+        if (count == 0)
+            return;
+
+        const int current = juce::jlimit (0, static_cast<int> (count) - 1, currentProgram.load());
+        next = static_cast<int> ((static_cast<size_t> (current) + 1) % count);
+
+        auto& source = currentBank.patches[(size_t) current];
+        capturePatch (source);
+
+        auto copy = source;
+        copy.name = cutName ("(Copy " + juce::String (current) + ") " + source.name);
+        currentBank.patches[(size_t) next] = std::move (copy);
+        bankEdited = true;
+    }
+
+    setCurrentProgram (next);
+    tellHostProgramsChanged();
+}
+
+void VornProcessor::capturePatch (Vorn::Patch& patch) const
+{
+    patch.values.resize ((size_t) Vorn::numParams, 0.0f);
+
+    for (int k = 0; k < Vorn::numParams; ++k)
+        patch.values[(size_t) k] = Vorn::liveValue (rawParameters, k);
+}
+
+void VornProcessor::restoreFactoryBank()
+{
+    const auto& banks = Vorn::factoryBanks();
+    if (banks.empty())
+        return;
+
+    {
+        const juce::ScopedLock lock (bankLock);
+        currentBank = banks.front();
+        bankIndex = 0;
+        bankEdited = false;
+    }
+
+    setCurrentProgram (0);
+    tellHostProgramsChanged();
+}
+
+void VornProcessor::installBank (Vorn::Bank bank)
+{
+    {
+        const juce::ScopedLock lock (bankLock);
+        currentBank = std::move (bank);
+        bankIndex = -1;
+        bankEdited = true;
+    }
+
+    setCurrentProgram (0);
+    tellHostProgramsChanged();
+}
+
+int VornProcessor::getBankIndex() const
+{
+    const juce::ScopedLock lock (bankLock);
+    return bankIndex;
+}
+
+juce::String VornProcessor::getBankName() const
+{
+    const juce::ScopedLock lock (bankLock);
+    return currentBank.name;
+}
+
+bool VornProcessor::isBankEdited() const
+{
+    const juce::ScopedLock lock (bankLock);
+    return bankEdited;
+}
+
+void VornProcessor::tellHostProgramsChanged()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
