@@ -118,7 +118,7 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float position, c
 void drawFader (juce::Graphics& g, juce::Rectangle<float> area, float position, juce::Colour capLine)
 {
     // Slot down the middle; the cap travels from the bottom (start) to the top (end). The drawing
-    // keeps 8 pixels clear on both sides and stays above the frame's bottom 4 rows, so faders on a
+    // keeps 9 pixels clear on both sides and stays above the frame's bottom 4 rows, so faders on a
     // 24-pixel pitch and the controls just below them never touch.
     const float cx = area.getCentreX();
     const auto slot = juce::Rectangle<float> (cx - 2.0f, area.getY() + 4.0f, 4.0f, area.getHeight() - 9.0f);
@@ -131,7 +131,7 @@ void drawFader (juce::Graphics& g, juce::Rectangle<float> area, float position, 
     const float top = slot.getY() + 0.5f;
     const float bottom = slot.getBottom() - 0.5f - capHeight;
     const float y = bottom + (top - bottom) * position;
-    const auto cap = juce::Rectangle<float> (cx - 7.0f, y, 14.0f, capHeight);
+    const auto cap = juce::Rectangle<float> (cx - 6.5f, y, 13.0f, capHeight);
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillRoundedRectangle (cap.translated (0.0f, 0.6f), 1.5f);
