@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Vorn
@@ -132,56 +133,176 @@ namespace
         float argument = std::numeric_limits<float>::quiet_NaN();
         float value = 0.0f;
     };
+
+    // A voice renders in chunks of at most this many samples, each step of the per-sample work
+    // running over the whole chunk before the next step starts. Every sample still sees exactly
+    // the arithmetic of the per-sample order; only independent work is regrouped, so that it
+    // pipelines and the filters' feedback loops are not waited on by everything else.
+    constexpr int chunkLength = 32;
+
+    // The modulation sums of the samples of one chunk; cleared per chunk.
+    struct ModSums
+    {
+        float pitch[numOscillators][chunkLength];   // volts
+        float shape[numOscillators][chunkLength];
+        float level[numOscillators][chunkLength];
+        float cutoff[numFilters][chunkLength];      // volts
+        float ring[chunkLength];                    // counts three times towards the ring level
+        float noise[chunkLength];
+    };
+
+    // Adds a source's values (plus offset for the shape, level, ring and noise targets) to the
+    // target of a destination code; codes outside 0..15 modulate nothing.
+    void addToDestination (ModSums& sums, int code, const float* values, float offset, int n) noexcept
+    {
+        auto add = [values, n] (float* target, float extra)
+        {
+            for (int i = 0; i < n; ++i)
+                target[i] += values[i] + extra;
+        };
+        auto addPlain = [values, n] (float* target)
+        {
+            for (int i = 0; i < n; ++i)
+                target[i] += values[i];
+        };
+
+        switch (code)
+        {
+            case destFilter1Cutoff: addPlain (sums.cutoff[0]); break;
+            case destFilter2Cutoff: addPlain (sums.cutoff[1]); break;
+            case destBothCutoffs:
+                addPlain (sums.cutoff[0]);
+                addPlain (sums.cutoff[1]);
+                break;
+            case destOsc1Pitch: addPlain (sums.pitch[0]); break;
+            case destOsc2Pitch: addPlain (sums.pitch[1]); break;
+            case destOsc3Pitch: addPlain (sums.pitch[2]); break;
+            case destOsc12Pitch:
+                addPlain (sums.pitch[0]);
+                addPlain (sums.pitch[1]);
+                break;
+            case destAllPitch:
+                addPlain (sums.pitch[0]);
+                addPlain (sums.pitch[1]);
+                addPlain (sums.pitch[2]);
+                break;
+            case destOsc1Shape: add (sums.shape[0], offset); break;
+            case destOsc2Shape: add (sums.shape[1], offset); break;
+            case destOsc3Shape: add (sums.shape[2], offset); break;
+            case destOsc1Level: add (sums.level[0], offset); break;
+            case destOsc2Level: add (sums.level[1], offset); break;
+            case destOsc3Level: add (sums.level[2], offset); break;
+            case destRingLevel: add (sums.ring, offset); break;
+            case destNoiseLevel: add (sums.noise, offset); break;
+            default: break;
+        }
+    }
+
+    // The three signal buses of the samples of one chunk; cleared per chunk.
+    struct Buses
+    {
+        float filter[numFilters][chunkLength];
+        float direct[chunkLength];
+    };
+
+    // Adds a source's values to the bus or buses of a route code; codes other than 0..3 send
+    // them nowhere.
+    void addToRoute (Buses& buses, int code, const float* values, int n) noexcept
+    {
+        auto add = [values, n] (float* bus)
+        {
+            for (int i = 0; i < n; ++i)
+                bus[i] += values[i];
+        };
+
+        switch (code)
+        {
+            case routeFilter1: add (buses.filter[0]); break;
+            case routeFilter2: add (buses.filter[1]); break;
+            case routeBothFilters:
+                add (buses.filter[0]);
+                add (buses.filter[1]);
+                break;
+            case routeDirect: add (buses.direct); break;
+            default: break;
+        }
+    }
+
+    // Everything a chunk computes, sample by sample.
+    struct Chunk
+    {
+        float envOut[numEnvelopes][chunkLength];
+        float lfo[numLfos][chunkLength];
+        float pitch[chunkLength];                   // the voice's pitch after glide
+        ModSums mod;
+        float volts[chunkLength];
+        float inc[chunkLength];
+        float phase[chunkLength];                   // single-precision phase each sample reads
+        bool wrapped[chunkLength];                  // oscillator 1 wrapped in this sample
+        float syncFrac[chunkLength];
+        float syncInc[chunkLength];
+        float fmSine[chunkLength];
+        float oscOut[numOscillators][chunkLength];  // before level and route
+        float levelled[numOscillators][chunkLength];
+        float heldNoise[chunkLength];
+        float noise[chunkLength];
+        float ring[chunkLength];
+        Buses buses;
+        float warp[numFilters][chunkLength];
+        LadderCoefficients ladder[numFilters][chunkLength];
+        SvfCoefficients svf[numFilters][chunkLength];
+        float filtered[numFilters][chunkLength];
+    };
+
+    bool isRouted (int code) noexcept
+    {
+        return code >= routeFilter1 && code <= routeDirect;
+    }
+
+    bool isModulated (const Settings& st, int dest) noexcept
+    {
+        for (int k = 0; k < numEnvelopes; ++k)
+            if (st.envMod[k].dest == dest || st.lfoDest[k] == dest)
+                return true;
+        return false;
+    }
+
+    // Which signals of a render call can reach the output. Work on the others is skipped where
+    // skipping leaves the sound and the voice's state as they would be: every oscillator still
+    // advances its phase and the noise generator still runs.
+    struct Usage
+    {
+        bool oscOut[numOscillators];   // the oscillator's table value, for its level or the ring
+        bool fmSine;                   // oscillator 1's sine, for FM or the ring
+        bool ring;
+    };
+
+    Usage usageOf (const Settings& st) noexcept
+    {
+        Usage u {};
+        u.ring = isRouted (st.ringRoute) && (st.ringLevel != 0.0f || isModulated (st, destRingLevel));
+
+        for (int k = 0; k < numOscillators; ++k)
+        {
+            const auto& o = st.osc[k];
+            const bool heard = isRouted (o.route) && (o.level != 0.0f || isModulated (st, destOsc1Level + k));
+            const bool ringInput = u.ring && k > 0 && (st.ringInput1 == k || st.ringInput2 == k);
+            u.oscOut[k] = heard || ringInput;
+        }
+
+        u.fmSine = st.osc[1].fm != 0.0f || st.osc[2].fm != 0.0f
+                   || (u.ring && (st.ringInput1 == ringInputOsc1Sine || st.ringInput2 == ringInputOsc1Sine));
+        return u;
+    }
+
+    bool allZero (const float* x, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            if (x[i] != 0.0f)
+                return false;
+        return true;
+    }
 } // namespace
-
-void addToDestination (ModSums& sums, int code, float value, float offset) noexcept
-{
-    switch (code)
-    {
-        case destFilter1Cutoff: sums.cutoff[0] += value; break;
-        case destFilter2Cutoff: sums.cutoff[1] += value; break;
-        case destBothCutoffs:
-            sums.cutoff[0] += value;
-            sums.cutoff[1] += value;
-            break;
-        case destOsc1Pitch: sums.pitch[0] += value; break;
-        case destOsc2Pitch: sums.pitch[1] += value; break;
-        case destOsc3Pitch: sums.pitch[2] += value; break;
-        case destOsc12Pitch:
-            sums.pitch[0] += value;
-            sums.pitch[1] += value;
-            break;
-        case destAllPitch:
-            sums.pitch[0] += value;
-            sums.pitch[1] += value;
-            sums.pitch[2] += value;
-            break;
-        case destOsc1Shape: sums.shape[0] += value + offset; break;
-        case destOsc2Shape: sums.shape[1] += value + offset; break;
-        case destOsc3Shape: sums.shape[2] += value + offset; break;
-        case destOsc1Level: sums.level[0] += value + offset; break;
-        case destOsc2Level: sums.level[1] += value + offset; break;
-        case destOsc3Level: sums.level[2] += value + offset; break;
-        case destRingLevel: sums.ring += value + offset; break;
-        case destNoiseLevel: sums.noise += value + offset; break;
-        default: break;
-    }
-}
-
-void addToRoute (Buses& buses, int code, float value) noexcept
-{
-    switch (code)
-    {
-        case routeFilter1: buses.filter1 += value; break;
-        case routeFilter2: buses.filter2 += value; break;
-        case routeBothFilters:
-            buses.filter1 += value;
-            buses.filter2 += value;
-            break;
-        case routeDirect: buses.direct += value; break;
-        default: break;
-    }
-}
 
 void Voice::start (int newNote, const Settings& settings) noexcept
 {
@@ -285,6 +406,8 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
 
     float damping[numFilters];
     float ladderFeedback[numFilters];
+    float ladderOutGain[numFilters];
+    bool isLadder[numFilters];
 
     for (int l = 0; l < numFilters; ++l)
     {
@@ -299,116 +422,173 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
         const float r = st.filterResonance[l];
         damping[l] = 1.0f / std::sqrt (0.4f * (r * r) + 0.5f);
         ladderFeedback[l] = 4.1f * clampOrLow (r / 10.0f, 0.0f, 1.0f);
+        ladderOutGain[l] = 1.0f + 0.25f * ladderFeedback[l];
+        isLadder[l] = st.filterType[l] == filterLadder;
     }
 
     const int noiseHold = std::max (1, st.noiseHold); // 0 or less holds for one sample, like 1
+    const Usage usage = usageOf (st);
 
     LastValue oscIncrement[numOscillators];
     LastValue subIncrement;
-    LastValue filterWarp[numFilters];
 
-    for (int i = 0; i < count; ++i)
+    struct FilterCache
     {
-        const int s = start + i;
+        float volts = std::numeric_limits<float>::quiet_NaN();
+        LadderCoefficients ladder;
+        SvfCoefficients svf;
+    } filterCache[numFilters];
 
-        // 1. Delay and release counters.
-        for (auto& e : v.env)
-            e.tickCounters();
+    Chunk c;
 
-        // 2. Glide.
+    for (int done = 0; done < count; done += chunkLength)
+    {
+        const int n = std::min (chunkLength, count - done);
+        const int s0 = start + done;
+
+        // 1.-3. Delay and release counters, glide, envelope steps and outputs.
+        for (int i = 0; i < n; ++i)
         {
+            for (auto& e : v.env)
+                e.tickCounters();
+
             float p = v.targetPitch + st.bend;
             if (glideOn)
                 p = v.pitch + (p - v.pitch) * v.glideCoef;
             v.pitch = p;
-        }
+            c.pitch[i] = p;
 
-        // 3. Envelope steps and outputs.
-        float envOut[numEnvelopes];
-
-        for (int k = 0; k < numEnvelopes; ++k)
-        {
-            v.env[k].step();
-            envOut[k] = v.env[k].output (st.envInvert[k]);
-        }
-
-        // 4. Modulation sums: envelope 1, LFO 1, envelope 2, LFO 2, envelope 3, LFO 3.
-        ModSums mod;
-
-        for (int k = 0; k < numEnvelopes; ++k)
-        {
-            addToDestination (mod, st.envMod[k].dest, envOut[k] * st.envMod[k].amount * 0.1f, 0.0f);
-
-            float lfo = 0.0f;
-
-            if (v.lfoDelayCount[k] > 0)
-                --v.lfoDelayCount[k];
-            else if (st.lfoOut[k] != nullptr)
-                lfo = st.lfoOut[k][s];
-
-            addToDestination (mod, st.lfoDest[k], lfo, lfoMidpoint);
-        }
-
-        // 5. Oscillators; oscillator 1 first, since its sine and its wrap drive the others.
-        float oscOut[numOscillators];
-        float levelled[numOscillators];
-        float fmSine = 0.0f;
-        bool wrapped = false;
-        float syncFrac = 0.0f;
-        float syncInc = 0.0f;
-
-        for (int k = 0; k < numOscillators; ++k)
-        {
-            const OscSettings& o = st.osc[k];
-            float volts = o.pitch + v.pitch + mod.pitch[k];
-
-            if (k > 0)
-                volts += o.fm * fmSine * 0.1f;
-
-            auto& last = oscIncrement[k];
-
-            if (! (volts == last.argument))
+            for (int k = 0; k < numEnvelopes; ++k)
             {
-                last.argument = volts;
-                last.value = incrementOf<Math> (volts, sr);
+                v.env[k].step();
+                c.envOut[k][i] = v.env[k].output (st.envInvert[k]);
             }
+        }
 
-            const float inc = last.value;
+        // 4. Modulation sums: envelope 1, LFO 1, envelope 2, LFO 2, envelope 3, LFO 3. An LFO
+        // still held back by its delay, or absent, adds 0.
+        std::memset (&c.mod, 0, sizeof (c.mod));
 
-            if (k > 0 && o.sync && wrapped)
-                v.phase[k] = syncFrac / std::max (syncInc, 0.000001f) * inc;
+        for (int k = 0; k < numLfos; ++k)
+        {
+            const float* source = st.lfoOut[k];
+            int& delay = v.lfoDelayCount[k];
 
-            const float sh = clampOrLow (clampOrLow (mod.shape[k], 0.0f, 10.0f) + o.shape, 0.0f, 10.0f);
-            const float ph = static_cast<float> (v.phase[k]);
-
-            oscOut[k] = 5.0f * osc[k].read (ph, inc, sh);
-            levelled[k] = (o.level + mod.level[k]) * oscOut[k] * 0.1f;
-
-            if (k == 0)
-                fmSine = 5.0f * Math::sin (twoPi * ph);
-
-            v.phase[k] += inc;
-
-            if (v.phase[k] >= 1.0)
+            for (int i = 0; i < n; ++i)
             {
-                v.phase[k] -= 1.0;
-
-                if (k == 0)
+                if (delay > 0)
                 {
-                    wrapped = true;
-                    syncFrac = static_cast<float> (v.phase[0]);
-                    syncInc = inc;
+                    --delay;
+                    c.lfo[k][i] = 0.0f;
+                }
+                else
+                {
+                    c.lfo[k][i] = source != nullptr ? source[s0 + i] : 0.0f;
                 }
             }
         }
 
-        // 6. Noise or sub, through the sample-and-hold.
+        for (int k = 0; k < numEnvelopes; ++k)
+        {
+            float values[chunkLength];
+            const float amount = st.envMod[k].amount;
+
+            for (int i = 0; i < n; ++i)
+                values[i] = c.envOut[k][i] * amount * 0.1f;
+
+            addToDestination (c.mod, st.envMod[k].dest, values, 0.0f, n);
+            addToDestination (c.mod, st.lfoDest[k], c.lfo[k], lfoMidpoint, n);
+        }
+
+        // 5. Oscillators; oscillator 1 first, since its sine and its wraps drive the others.
+        for (int k = 0; k < numOscillators; ++k)
+        {
+            const OscSettings& o = st.osc[k];
+
+            for (int i = 0; i < n; ++i)
+                c.volts[i] = o.pitch + c.pitch[i] + c.mod.pitch[k][i];
+
+            if (k > 0 && o.fm != 0.0f) // a depth of 0 adds nothing
+                for (int i = 0; i < n; ++i)
+                    c.volts[i] += o.fm * c.fmSine[i] * 0.1f;
+
+            auto& last = oscIncrement[k];
+
+            for (int i = 0; i < n; ++i)
+            {
+                if (! (c.volts[i] == last.argument))
+                {
+                    last.argument = c.volts[i];
+                    last.value = incrementOf<Math> (c.volts[i], sr);
+                }
+
+                c.inc[i] = last.value;
+            }
+
+            double phase = v.phase[k];
+
+            if (k == 0)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    c.phase[i] = static_cast<float> (phase);
+                    phase += c.inc[i];
+                    c.wrapped[i] = phase >= 1.0;
+
+                    if (c.wrapped[i])
+                    {
+                        phase -= 1.0;
+                        c.syncFrac[i] = static_cast<float> (phase);
+                        c.syncInc[i] = c.inc[i];
+                    }
+                }
+            }
+            else
+            {
+                const bool sync = o.sync;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    // Hard sync: restart where the slave would be since the master's wrap.
+                    if (sync && c.wrapped[i])
+                        phase = c.syncFrac[i] / std::max (c.syncInc[i], 0.000001f) * c.inc[i];
+
+                    c.phase[i] = static_cast<float> (phase);
+                    phase += c.inc[i];
+
+                    if (phase >= 1.0)
+                        phase -= 1.0;
+                }
+            }
+
+            v.phase[k] = phase;
+
+            if (usage.oscOut[k])
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float sh = clampOrLow (clampOrLow (c.mod.shape[k][i], 0.0f, 10.0f) + o.shape, 0.0f, 10.0f);
+                    c.oscOut[k][i] = 5.0f * osc[k].read (c.phase[i], c.inc[i], sh);
+                }
+
+                for (int i = 0; i < n; ++i)
+                    c.levelled[k][i] = (o.level + c.mod.level[k][i]) * c.oscOut[k][i] * 0.1f;
+            }
+
+            if (k == 0 && usage.fmSine)
+                for (int i = 0; i < n; ++i)
+                    c.fmSine[i] = 5.0f * Math::sin (twoPi * c.phase[i]);
+        }
+
+        // 6. Noise or sub, through the sample-and-hold. The chosen generator runs every sample;
+        // only its output is held.
+        for (int i = 0; i < n; ++i)
         {
             float src;
 
             if (st.noiseIsSub)
             {
-                const float volts = v.pitch + mod.pitch[0] - 1.0f;
+                const float volts = c.pitch[i] + c.mod.pitch[0][i] - 1.0f;
 
                 if (! (volts == subIncrement.argument))
                 {
@@ -436,64 +616,136 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
                 v.heldNoise = 5.0f * src;
                 v.holdCount = noiseHold;
             }
+
+            c.heldNoise[i] = v.heldNoise;
         }
 
-        const float noise = (st.noiseLevel + mod.noise) * v.heldNoise * 0.1f;
+        for (int i = 0; i < n; ++i)
+            c.noise[i] = (st.noiseLevel + c.mod.noise[i]) * c.heldNoise[i] * 0.1f;
 
-        // 7. Ring modulator and routing.
-        const float ring = ringSource (st.ringInput1, fmSine, oscOut, v.heldNoise)
-                           * ringSource (st.ringInput2, fmSine, oscOut, v.heldNoise)
-                           * 0.2f * (st.ringLevel + 3.0f * mod.ring) * 0.1f;
+        // 7. Ring modulator, from signals taken before their levels and routes, and routing.
+        if (usage.ring)
+        {
+            auto ringSource = [&c] (int code) -> const float*
+            {
+                switch (code)
+                {
+                    case ringInputOsc1Sine: return c.fmSine;
+                    case ringInputOsc2: return c.oscOut[1];
+                    case ringInputOsc3: return c.oscOut[2];
+                    default: return c.heldNoise;
+                }
+            };
 
-        Buses buses;
+            const float* a = ringSource (st.ringInput1);
+            const float* b = ringSource (st.ringInput2);
+
+            for (int i = 0; i < n; ++i)
+                c.ring[i] = a[i] * b[i] * 0.2f * (st.ringLevel + 3.0f * c.mod.ring[i]) * 0.1f;
+        }
+
+        std::memset (&c.buses, 0, sizeof (c.buses));
 
         for (int k = 0; k < numOscillators; ++k)
-            addToRoute (buses, st.osc[k].route, levelled[k]);
+            if (usage.oscOut[k])
+                addToRoute (c.buses, st.osc[k].route, c.levelled[k], n);
 
-        addToRoute (buses, st.noiseRoute, noise);
-        addToRoute (buses, st.ringRoute, ring);
+        addToRoute (c.buses, st.noiseRoute, c.noise, n);
 
-        // 8. Filters.
-        float filtered[numFilters];
+        if (usage.ring)
+            addToRoute (c.buses, st.ringRoute, c.ring, n);
+
+        // A filter at rest with nothing coming in stays at rest and puts out silence.
+        bool running[numFilters];
 
         for (int l = 0; l < numFilters; ++l)
         {
-            const float x = l == 0 ? buses.filter1 : buses.filter2;
-            const int type = st.filterType[l];
-            const float volts = st.filterCutoff[l] + mod.cutoff[l];
-            auto& warp = filterWarp[l];
-            const bool newWarp = ! (volts == warp.argument);
+            const bool atRest = isLadder[l] ? allZero (v.ladder[l].state, 4)
+                                            : (v.svf[l][0].ic1eq == 0.0f && v.svf[l][0].ic2eq == 0.0f
+                                               && v.svf[l][1].ic1eq == 0.0f && v.svf[l][1].ic2eq == 0.0f);
+            running[l] = ! (atRest && allZero (c.buses.filter[l], n));
 
-            if (newWarp)
+            if (! running[l])
+                std::fill (c.filtered[l], c.filtered[l] + n, 0.0f);
+        }
+
+        // 8. Filters: first the coefficients of every sample from the modulated cutoffs, then
+        // the two filters' feedback loops side by side.
+        for (int l = 0; l < numFilters; ++l)
+        {
+            if (! running[l])
+                continue;
+
+            auto& cache = filterCache[l];
+            const float ceiling = isLadder[l] ? ladderCeiling : svfCeiling;
+
+            for (int i = 0; i < n; ++i)
             {
-                const float fc = 440.0f * Math::exp2 (volts - 5.0f);
-                const float ceiling = type == filterLadder ? ladderCeiling : svfCeiling;
-                warp.argument = volts;
-                warp.value = Math::tan (filterAngle (fc, sr, ceiling) / sr);
+                const float volts = st.filterCutoff[l] + c.mod.cutoff[l][i];
+
+                if (! (volts == cache.volts))
+                {
+                    cache.volts = volts;
+                    const float fc = 440.0f * Math::cutoffExp2 (volts - 5.0f);
+                    const float warp = Math::tan (filterAngle (fc, sr, ceiling) / sr);
+
+                    if (isLadder[l])
+                        cache.ladder.template set<Math> (warp, ladderFeedback[l]);
+                    else
+                        cache.svf.set (warp, damping[l]);
+                }
+
+                if (isLadder[l])
+                    c.ladder[l][i] = cache.ladder;
+                else
+                    c.svf[l][i] = cache.svf;
             }
+        }
 
-            if (type == filterLadder)
+        for (int i = 0; i < n; ++i)
+        {
+            for (int l = 0; l < numFilters; ++l)
             {
-                filtered[l] = v.ladder[l].process<Math> (x, warp.value, ladderFeedback[l]);
+                if (! running[l])
+                    continue;
+
+                const float x = c.buses.filter[l][i];
+
+                if (isLadder[l])
+                {
+                    c.filtered[l][i] = v.ladder[l].step<Math> (x, c.ladder[l][i], ladderFeedback[l], ladderOutGain[l]);
+                }
+                else
+                {
+                    const int type = st.filterType[l];
+                    auto& stages = v.svf[l];
+                    stages[0].process (x, c.svf[l][i]);
+                    stages[1].process (stages[0].output (type), c.svf[l][i]);
+                    c.filtered[l][i] = stages[1].output (type);
+                }
+            }
+        }
+
+        for (int l = 0; l < numFilters; ++l)
+        {
+            if (! running[l])
+                continue;
+
+            if (isLadder[l])
+            {
+                v.ladder[l].gain = c.ladder[l][n - 1].G;
+                v.ladder[l].feedback = ladderFeedback[l];
             }
             else
             {
-                auto& stages = v.svf[l];
-
-                if (newWarp || i == 0)
-                {
-                    stages[0].setCoefficients (warp.value, damping[l]);
-                    stages[1].copyCoefficients (stages[0]);
-                }
-
-                stages[0].process (x);
-                stages[1].process (stages[0].output (type));
-                filtered[l] = stages[1].output (type);
+                v.svf[l][0].use (c.svf[l][n - 1]);
+                v.svf[l][1].use (c.svf[l][n - 1]);
             }
         }
 
         // 9. Output, shaped by envelope 1.
-        out[s] += (buses.direct + filtered[0] + filtered[1]) * envOut[0] * 0.1f;
+        for (int i = 0; i < n; ++i)
+            out[s0 + i] += (c.buses.direct[i] + c.filtered[0][i] + c.filtered[1][i]) * c.envOut[0][i] * 0.1f;
     }
 }
 

@@ -16,32 +16,6 @@ namespace Vorn
 
 class Wavetables;
 
-// The modulation that envelopes and LFOs add to one sample's targets.
-struct ModSums
-{
-    float pitch[numOscillators] {};   // volts
-    float shape[numOscillators] {};
-    float level[numOscillators] {};
-    float cutoff[numFilters] {};      // volts
-    float ring = 0.0f;                // counts three times towards the ring level
-    float noise = 0.0f;
-};
-
-// Adds value to the target of a destination code (offset too for the shape, level, ring and noise
-// targets); codes outside 0..15 modulate nothing.
-void addToDestination (ModSums& sums, int code, float value, float offset) noexcept;
-
-// The three signal buses of one sample.
-struct Buses
-{
-    float filter1 = 0.0f;
-    float filter2 = 0.0f;
-    float direct = 0.0f;
-};
-
-// Adds value to the bus or buses of a route code; codes other than 0..3 send it nowhere.
-void addToRoute (Buses& buses, int code, float value) noexcept;
-
 class Voice
 {
 public:

@@ -4,92 +4,94 @@
 #include <cstdint>
 #include <cstring>
 
-// The elementary functions a voice needs per sample, in two interchangeable sets with the same
-// interface: LibmMath calls the C library's single-precision functions; VoiceMath replaces the two
-// costly ones (tan of the filter cutoffs, tanh of the ladder's input saturation) by evaluations in
-// double precision that are rounded once to float. Those give the correctly rounded result for all
-// but a vanishing share of arguments, so the voice sounds the same with either set; tests compare
-// the two renders.
+// The elementary arithmetic a voice needs per sample, in two interchangeable sets with the same
+// interface. LibmMath is the plain form: the C library's single-precision functions and the
+// ladder exactly as written. VoiceMath, the set the voices play with, keeps the C library where
+// errors would accumulate (the oscillators' exp2, the FM sine, the envelope and glide
+// coefficients) and takes short inline forms where they do not: the filters' cutoff exp2 and tan
+// (within 5e-7), and the ladder's feedback loop, which bounds how fast a voice can run (a
+// rational tanh within 4e-7, and the loop regrouped so that fewer operations wait on each
+// other, see LadderState). Tests render with both sets and require the same sound within 1e-5.
 
 namespace Vorn
 {
 
-namespace mathDetail
-{
-    // sin(x) / cos(x) from their Taylor series in double precision; accurate to about 1e-12 for
-    // |x| <= 1.5, which covers every argument the filters use (at most 0.45 pi).
-    inline double tanSeries (double x) noexcept
-    {
-        const double z = x * x;
-        const double s = x * (1.0 + z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0
-                        + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0
-                        + z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0)))))))));
-        const double c = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0
-                        + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0
-                        + z * (1.0 / 20922789888000.0 + z * (-1.0 / 6402373705728000.0)))))))));
-        return s / c;
-    }
-
-    // exp(y) - 1 for 0 <= y < 0.5 from its Taylor series, free of the cancellation of exp(y) - 1.
-    inline double expm1Series (double y) noexcept
-    {
-        return y * (1.0 + y * (1.0 / 2.0 + y * (1.0 / 6.0 + y * (1.0 / 24.0 + y * (1.0 / 120.0
-               + y * (1.0 / 720.0 + y * (1.0 / 5040.0 + y * (1.0 / 40320.0 + y * (1.0 / 362880.0
-               + y * (1.0 / 3628800.0 + y * (1.0 / 39916800.0 + y * (1.0 / 479001600.0
-               + y * (1.0 / 6227020800.0)))))))))))));
-    }
-} // namespace mathDetail
-
-// tan(x) rounded to float; arguments outside 0..1.5 go to the C library.
+// tan(x) within 5e-7 relative for 0 <= x <= 1.5, the range of the filters' warp (at most
+// 0.45 pi): short series of sin and cos on at most pi/4, above that the cotangent of
+// pi/2 - x. No branch, so that a loop of them can pipeline.
 inline float fastTan (float x) noexcept
 {
-    if (! (x >= 0.0f && x <= 1.5f))
-        return std::tan (x);
-
-    return static_cast<float> (mathDetail::tanSeries (static_cast<double> (x)));
+    constexpr float quarterPi = 0.785398163f;
+    constexpr float halfPi = 1.57079633f;
+    x = x < 1.5f ? x : 1.5f; // beyond only at absurd sample rates; a NaN also takes 1.5
+    const bool low = x <= quarterPi;
+    const float y = low ? x : halfPi - x;
+    const float z = y * y;
+    const float s = y * (1.0f + z * (-1.0f / 6.0f + z * (1.0f / 120.0f + z * (-1.0f / 5040.0f + z * (1.0f / 362880.0f)))));
+    const float c = 1.0f + z * (-0.5f + z * (1.0f / 24.0f + z * (-1.0f / 720.0f + z * (1.0f / 40320.0f + z * (-1.0f / 3628800.0f)))));
+    return low ? s / c : c / s;
 }
 
-// tanh(x) rounded to float, for every x (NaN passes through).
+// 2^x within 2e-7 relative, held to 2^-126 .. 2^126 (a NaN gives 2^-126).
+inline float fastExp2 (float x) noexcept
+{
+    x = x > -126.0f ? x : -126.0f;
+    x = x < 126.0f ? x : 126.0f;
+    const float whole = (x + 12582912.0f) - 12582912.0f; // x rounded to the nearest integer
+    const float f = (x - whole) * 0.693147181f;
+    const float p = 1.0f + f * (1.0f + f * (1.0f / 2.0f + f * (1.0f / 6.0f + f * (1.0f / 24.0f
+                    + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
+    const std::int32_t bits = (static_cast<std::int32_t> (whole) + 127) * (1 << 23);
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// tanh(x) within 4e-7 relative for every x (NaN passes through): a 13/6 odd rational
+// approximation on |x| <= 7.905, where tanh reaches 1 to single precision, evaluated in a
+// shallow tree so that its latency stays short.
 inline float fastTanh (float x) noexcept
 {
-    const double ax = std::fabs (static_cast<double> (x));
-
-    if (! (ax < 9.5)) // tanh rounds to +-1 in float from about 9.01 on
-        return ax != ax ? x : std::copysign (1.0f, x);
-
-    double t;
-
-    if (ax < 0.25)
-    {
-        const double em = mathDetail::expm1Series (2.0 * ax);
-        t = em / (em + 2.0);
-    }
-    else
-    {
-        t = 1.0 - 2.0 / (std::exp (2.0 * ax) + 1.0);
-    }
-
-    return static_cast<float> (std::copysign (t, static_cast<double> (x)));
+    constexpr float limit = 7.90531110763549805f;
+    const float c = x < -limit ? -limit : (x > limit ? limit : x);
+    const float x2 = c * c;
+    const float x4 = x2 * x2;
+    const float x8 = x4 * x4;
+    const float num = c * (((4.89352455891786e-03f + 6.37261928875436e-04f * x2) + (1.48572235717979e-05f + 5.12229709037114e-08f * x2) * x4)
+                           + ((-8.60467152213735e-11f + 2.00018790482477e-13f * x2) + -2.76076847742355e-16f * x4) * x8);
+    const float den = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) + (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
+    return num / den;
 }
 
-// The C library's single-precision functions.
+// The C library's functions and the ladder exactly as written.
 struct LibmMath
 {
+    static constexpr bool exactLadder = true;
+
     static float exp2 (float x) noexcept { return std::exp2 (x); }
     static float exp (float x) noexcept { return std::exp (x); }
     static float sin (float x) noexcept { return std::sin (x); }
+    static float cutoffExp2 (float x) noexcept { return std::exp2 (x); }
     static float tan (float x) noexcept { return std::tan (x); }
     static float tanh (float x) noexcept { return std::tanh (x); }
+
+    // Per cutoff: the factor the ladder's input stage applies to x - kS.
+    static float ladderDrive (float onePlusKG4) noexcept { return onePlusKG4; }
 };
 
-// The set the voices use.
+// The set the voices play with.
 struct VoiceMath
 {
+    static constexpr bool exactLadder = false;
+
     static float exp2 (float x) noexcept { return std::exp2 (x); }
     static float exp (float x) noexcept { return std::exp (x); }
     static float sin (float x) noexcept { return std::sin (x); }
+    static float cutoffExp2 (float x) noexcept { return fastExp2 (x); }
     static float tan (float x) noexcept { return fastTan (x); }
     static float tanh (float x) noexcept { return fastTanh (x); }
+
+    static float ladderDrive (float onePlusKG4) noexcept { return 1.0f / (6.0f * onePlusKG4); }
 };
 
 } // namespace Vorn

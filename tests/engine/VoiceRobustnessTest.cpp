@@ -137,18 +137,25 @@ TEST (VoiceRobustness, NonsensicalSettingsNeverCrashOrProduceNonFiniteOutput)
     }
 }
 
-TEST (VoiceArithmetic, FastFunctionsMatchTheCLibrary)
+TEST (VoiceArithmetic, FastFunctionsStayWithinTheirBounds)
 {
-    // Double-precision evaluations rounded once: almost always the correctly rounded float.
-    int tanDiffer = 0, tanhDiffer = 0, total = 0;
-    for (float x = 1.0e-4f; x < 1.4137f; x *= 1.0001f, ++total)
-        tanDiffer += Vorn::fastTan (x) != (float) std::tan ((double) x);
-    for (float x = -12.0f; x < 12.0f; x += 1.0e-4f)
-        tanhDiffer += Vorn::fastTanh (x) != (float) std::tanh ((double) x);
-    EXPECT_LT (tanDiffer, total / 1000);
-    EXPECT_LT (tanhDiffer, 240);
+    auto worstRelative = [] (auto fast, auto exact, float from, float to, float step)
+    {
+        double worst = 0.0;
+        for (float x = from; x < to; x += step)
+        {
+            const double r = exact ((double) x);
+            worst = std::max (worst, std::abs ((double) fast (x) - r) / std::max (std::abs (r), 1.0e-30));
+        }
+        return worst;
+    };
+
+    EXPECT_LT (worstRelative (Vorn::fastTan, [] (double x) { return std::tan (x); }, 1.0e-4f, 1.4138f, 1.0e-5f), 5.0e-7);
+    EXPECT_LT (worstRelative (Vorn::fastExp2, [] (double x) { return std::exp2 (x); }, -40.0f, 40.0f, 1.0e-4f), 2.0e-7);
+    EXPECT_LT (worstRelative (Vorn::fastTanh, [] (double x) { return std::tanh (x); }, -20.0f, 20.0f, 1.0e-4f), 4.0e-7);
     EXPECT_TRUE (std::isnan (Vorn::fastTanh (std::nanf (""))));
-    EXPECT_EQ (Vorn::fastTanh (-100.0f), -1.0f);
+    EXPECT_TRUE (std::isfinite (Vorn::fastTan (100.0f)));
+    EXPECT_GT (Vorn::fastExp2 (std::nanf ("")), 0.0f);
 }
 
 TEST (VoiceArithmetic, RenderMatchesTheCLibraryReference)
@@ -200,4 +207,30 @@ TEST (VoiceAudioPath, NoteEventsAndRenderingAllocateNothing)
         synth.noteOn (note, patch.st); // more distinct notes than the stack holds
     synth.reset();
     EXPECT_EQ (counted.count(), 0);
+}
+
+TEST (VoiceArithmetic, SliceLengthDoesNotChangeTheSound)
+{
+    // The voice works through a call in groups of samples; how the block is cut into calls must
+    // not matter as long as the settings hold still.
+    const int n = 4000;
+    HeavyPatch patch (44100.0, n, Vorn::filterBandPass);
+    patch.st.noiseIsSub = true;
+    patch.st.noiseHold = 3;
+    const auto* tables = Vorn::Wavetables::tryGet();
+    std::vector<float> expected;
+
+    for (int slice : { 32, 1, 7, 100, 4000 })
+    {
+        Voice v;
+        v.start (52, patch.st);
+        std::vector<float> out ((size_t) n, 0.0f);
+        for (int pos = 0; pos < n; pos += slice)
+            v.render (out.data(), pos, std::min (slice, n - pos), patch.st, tables);
+
+        if (expected.empty())
+            expected = out;
+        else
+            EXPECT_EQ (out, expected) << "slice " << slice;
+    }
 }
