@@ -12,6 +12,7 @@
 #include "PanelArt.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
 
@@ -119,6 +120,8 @@ int writeZoom (const juce::StringArray& args, const juce::File& cwd)
 
 int main (int argc, char** argv)
 {
+    // Set up and shut down the framework as a program does, so its caches and singletons are freed.
+    const juce::ScopedJuceInitialiser_GUI framework;
     const juce::StringArray args (argv + 1, argc - 1);
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
