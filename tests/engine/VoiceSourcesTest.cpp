@@ -394,3 +394,31 @@ TEST (VoiceModulation, AnAbsentLfoStillRaisesItsLevelTargetByFive)
     const auto out = segment (render (v, st, (int) (0.2 * sr)), sr, 0.05, 0.2);
     EXPECT_NEAR (amplitudeAt (out, sr, 440.0), 2.5, 0.001);
 }
+
+TEST (VoiceModulation, AHeldBackLfoSitsAtTheMiddleOfTheShapeRange)
+{
+    // An LFO on oscillator 1's shape, held back by its delay, adds 5: the same sound as the
+    // shape knob at 5.
+    const int n = 4800;
+    std::vector<float> lfo ((size_t) n, 4.0f);
+    Settings held = plainSine (48000.0);
+    held.lfoOut[0] = lfo.data();
+    held.lfoDest[0] = Vorn::destOsc1Shape;
+    held.lfoDelay[0] = 1.0f;
+    Settings knob = plainSine (48000.0);
+    knob.osc[0].shape = 5.0f;
+    Voice a = startedVoice (64, held), b = startedVoice (64, knob);
+    EXPECT_EQ (render (a, held, n), render (b, knob, n));
+}
+
+TEST (VoiceNoise, EveryVoiceStartsFromTheSameNoise)
+{
+    Settings st = plainSine (48000.0);
+    st.osc[0].level = 0.0f;
+    st.noiseLevel = 10.0f;
+    st.noiseRoute = Vorn::routeDirect;
+    Voice a = startedVoice (40, st), b = startedVoice (80, st);
+    const auto first = render (a, st, 2000);
+    EXPECT_EQ (first, render (b, st, 2000));
+    EXPECT_GT (peakOf (first), 1.0f);
+}
