@@ -100,7 +100,7 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
 
     const double voiceSamples = (double) state.iterations() * blockLength * voices;
     const double audioSeconds = (double) state.iterations() * blockLength / sampleRate;
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["seconds_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
