@@ -377,3 +377,28 @@ TEST (ProcessorAudio, RandomAutomationAndMidiGiveFiniteOutput)
             ASSERT_TRUE (std::isfinite (out[i]) && std::abs (out[i]) < 1.0f) << "block " << block << " sample " << i;
     }
 }
+
+TEST (ProcessorAudio, TrimScalesTheOutputAndANonFiniteTrimPlaysAsOne)
+{
+    const auto play = [] (float trim)
+    {
+        ProcessorRig rig;
+        rig.plainVoice (0);
+        rig.set ("Volume", 1.0f);
+
+        Vorn::Bank bank;
+        bank.patches.emplace_back();
+        rig.processor.capturePatch (bank.patches[0]);
+        bank.patches[0].trim = trim;
+        rig.processor.installBank (bank);
+
+        rig.noteOn (69);
+        return rig.renderSeconds (0.2);
+    };
+
+    const auto unity = play (1.0f);
+    EXPECT_NEAR (rms (play (2.0f), 4800) / rms (unity, 4800), 2.0, 0.01);
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+        EXPECT_EQ (play (bad), unity) << bad;
+}
