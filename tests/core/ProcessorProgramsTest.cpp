@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace Vorn;
 
@@ -265,4 +266,50 @@ TEST_F (Programs, AnEmptyBankMakesEveryProgramOperationDoNothing)
     EXPECT_EQ (p.getNumPrograms(), (int) factory().patches.size());
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getBankIndex(), 0);
+}
+
+TEST (ProgramsAcrossThreads, HostPanelAndAudioThreadsCanOverlap)
+{
+    VornProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    std::atomic<bool> done { false };
+
+    // A host thread edits and replaces the bank while a panel thread polls the current name.
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            p.changeProgramName (i % 7, "Renamed " + juce::String (i));
+            p.copyProgramToNext();
+            if (i % 10 == 9)
+                p.restoreFactoryBank();
+            if (i % 20 == 19)
+                p.installBank (Bank {});
+        }
+        done = true;
+    });
+
+    std::thread panel ([&]
+    {
+        while (! done)
+        {
+            const auto name = p.getProgramName (p.getCurrentProgram());
+            EXPECT_LE (name.length(), VornProcessor::maxProgramNameLength);
+            (void) p.getNumPrograms();
+            (void) p.getBankName();
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    while (! done)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+    }
+
+    host.join();
+    panel.join();
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
