@@ -11,10 +11,10 @@ namespace
 {
 
 constexpr int numMixChannels = 1;
-constexpr double minusTenPi = -31.41592653589793;   // puts the DC blocker's corner near 5 Hz
+constexpr double minusTenPi = -31.41592653589793; // puts the DC blocker's corner near 5 Hz
 constexpr float volumeScale = 0.1f;
 constexpr float outputScale = 0.025f;
-constexpr float wheelScale = 0.0001220703125f;      // 1 / 8192
+constexpr float wheelScale = 0.0001220703125f; // 1 / 8192
 constexpr int wheelCentre = 8192;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
@@ -102,7 +102,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const int n = buffer.getNumSamples();
     Vorn::ids();
 
-    if (! makeRoomFor (n))
+    if (!makeRoomFor (n))
     {
         buffer.clear();
         midi.clear();
@@ -174,30 +174,30 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
 
     switch (status)
     {
-        case 0x90:
-            if (d2 != 0)
-                synth.noteOn (d1, settings);
-            else
-                synth.noteOff (d1, settings);
-            break;
-
-        case 0x80:
+    case 0x90:
+        if (d2 != 0)
+            synth.noteOn (d1, settings);
+        else
             synth.noteOff (d1, settings);
-            break;
+        break;
 
-        case 0xb0:
-            // All sound off releases like all notes off: no hard cut.
-            if (d1 == allNotesOff || d1 == allSoundOff)
-                synth.allOff();
-            break;
+    case 0x80:
+        synth.noteOff (d1, settings);
+        break;
 
-        case 0xe0:
-            pitchBend = static_cast<float> ((d2 * 128 + d1) - wheelCentre) * wheelScale;
-            settings.bend = Vorn::bendVolts (rawParameters, pitchBend);
-            break;
+    case 0xb0:
+        // All sound off releases like all notes off: no hard cut.
+        if (d1 == allNotesOff || d1 == allSoundOff)
+            synth.allOff();
+        break;
 
-        default:
-            break;
+    case 0xe0:
+        pitchBend = static_cast<float> ((d2 * 128 + d1) - wheelCentre) * wheelScale;
+        settings.bend = Vorn::bendVolts (rawParameters, pitchBend);
+        break;
+
+    default:
+        break;
     }
 }
 
@@ -223,7 +223,7 @@ void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSample
     }
 
     // A sample that is not a number must not stay in the blocker's memory for good.
-    if (! std::isfinite (lastIn) || ! std::isfinite (lastOut))
+    if (!std::isfinite (lastIn) || !std::isfinite (lastOut))
         lastIn = lastOut = 0.0f;
 
     dcBlocker.lastIn = lastIn;

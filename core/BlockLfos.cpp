@@ -11,11 +11,26 @@ namespace
 constexpr float highAmountGain = 55.0f;
 constexpr float twoPi = 6.2831855f;
 
-float sineShape (float x) noexcept { return std::sin (twoPi * x); }
-float sawShape (float x) noexcept { return 1.0f - 2.0f * x; }
-float rampShape (float x) noexcept { return 2.0f * x - 1.0f; }
-float triangleShape (float x) noexcept { return 1.0f - 4.0f * std::abs (x - 0.5f); }
-float pulseShape (float x) noexcept { return x < 0.5f ? 1.0f : -1.0f; }
+float sineShape (float x) noexcept
+{
+    return std::sin (twoPi * x);
+}
+float sawShape (float x) noexcept
+{
+    return 1.0f - 2.0f * x;
+}
+float rampShape (float x) noexcept
+{
+    return 2.0f * x - 1.0f;
+}
+float triangleShape (float x) noexcept
+{
+    return 1.0f - 4.0f * std::abs (x - 0.5f);
+}
+float pulseShape (float x) noexcept
+{
+    return x < 0.5f ? 1.0f : -1.0f;
+}
 
 // Writes n samples of ((shape * 5) * gain) * 0.1 and returns the phase after them. The shape is
 // a template argument so that the loop holds no branch on it.
@@ -35,18 +50,24 @@ double renderShape (float* out, int n, double phase, double increment, float gai
     return phase;
 }
 
-double renderLfo (float* out, int n, double phase, double increment, float gain, int shape, juce::Random& random) noexcept
+double renderLfo (float* out, int n, double phase, double increment, float gain, int shape,
+                  juce::Random& random) noexcept
 {
     switch (shape)
     {
-        case lfoSine: return renderShape (out, n, phase, increment, gain, sineShape);
-        case lfoSaw: return renderShape (out, n, phase, increment, gain, sawShape);
-        case lfoRamp: return renderShape (out, n, phase, increment, gain, rampShape);
-        case lfoTriangle: return renderShape (out, n, phase, increment, gain, triangleShape);
-        case lfoPulse: return renderShape (out, n, phase, increment, gain, pulseShape);
-        default:
-            return renderShape (out, n, phase, increment, gain,
-                                [&random] (float) { return 2.0f * random.nextFloat() - 1.0f; });
+    case lfoSine:
+        return renderShape (out, n, phase, increment, gain, sineShape);
+    case lfoSaw:
+        return renderShape (out, n, phase, increment, gain, sawShape);
+    case lfoRamp:
+        return renderShape (out, n, phase, increment, gain, rampShape);
+    case lfoTriangle:
+        return renderShape (out, n, phase, increment, gain, triangleShape);
+    case lfoPulse:
+        return renderShape (out, n, phase, increment, gain, pulseShape);
+    default:
+        return renderShape (out, n, phase, increment, gain,
+                            [&random] (float) { return 2.0f * random.nextFloat() - 1.0f; });
     }
 }
 

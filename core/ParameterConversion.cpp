@@ -8,7 +8,7 @@ namespace Vorn
 namespace
 {
 
-constexpr int numOctaveSteps = 5;       // octaves -2..+2
+constexpr int numOctaveSteps = 5; // octaves -2..+2
 constexpr int octaveStepOfZero = 2;
 constexpr int numFilterTypes = 4;
 constexpr int numRouteChoices = 5;
@@ -21,7 +21,7 @@ constexpr float lfoDelayScale = 0.1f;    // delay knob 0..30 to seconds 0..3
 // A delay clamped to 0..top; a value that is not a number gives 0.
 float clampDelay (float value, float top) noexcept
 {
-    if (! (value > 0.0f))
+    if (!(value > 0.0f))
         return 0.0f;
     return value < top ? value : top;
 }
@@ -30,7 +30,7 @@ float clampDelay (float value, float top) noexcept
 // r / 12 with r = 12 * tune rounded to the nearest integer, halves away from zero.
 float tuneVolts (float tune, bool semitones) noexcept
 {
-    if (! semitones)
+    if (!semitones)
         return tune;
 
     const float r = std::round (12.0f * tune);
@@ -81,9 +81,9 @@ void readLfo (Settings& s, int k, const RawParameters& raw, const ParamIds& role
 
 float liveValue (const RawParameters& raw, int row) noexcept
 {
-    if (row < 0 || row >= numParams || raw[(size_t) row] == nullptr)
+    if (row < 0 || row >= numParams || raw[(size_t)row] == nullptr)
         return 0.0f;
-    return raw[(size_t) row]->load();
+    return raw[(size_t)row]->load();
 }
 
 float bendVolts (const RawParameters& raw, float pitchBend) noexcept
@@ -126,7 +126,7 @@ void readSettings (Settings& s, const RawParameters& raw, float pitchBend, doubl
 
     s.bend = bendVolts (raw, pitchBend);
     s.glide = value (Role::glide);
-    s.mono = ! isOn (value (Role::monoPoly));
+    s.mono = !isOn (value (Role::monoPoly));
 }
 
 EffectBlockSettings readEffectSettings (const RawParameters& raw) noexcept

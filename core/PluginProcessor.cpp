@@ -7,9 +7,9 @@ VornProcessor::VornProcessor()
       parameters (*this, nullptr, "Vorn", Vorn::createLayout())
 {
     for (int i = 0; i < Vorn::numParams; ++i)
-        rawParameters[(size_t) i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
+        rawParameters[(size_t)i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
 
-    if (const auto& banks = Vorn::factoryBanks(); ! banks.empty())
+    if (const auto& banks = Vorn::factoryBanks(); !banks.empty())
         currentBank = banks.front();
 
     setCurrentProgram (0);
@@ -22,9 +22,7 @@ const juce::String VornProcessor::getName() const
     return "Vorn";
 }
 
-void VornProcessor::releaseResources()
-{
-}
+void VornProcessor::releaseResources() {}
 
 double VornProcessor::getTailLengthSeconds() const
 {

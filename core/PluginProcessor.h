@@ -15,9 +15,9 @@ namespace Vorn
 // The output stage's DC blocker, y[n] = x[n] - x[n-1] + coeff * y[n-1].
 struct DcBlocker
 {
-    float coeff = 0.999f;   // the pole R
-    float lastIn = 0.0f;    // x[n-1]
-    float lastOut = 0.0f;   // y[n-1]
+    float coeff = 0.999f; // the pole R
+    float lastIn = 0.0f;  // x[n-1]
+    float lastOut = 0.0f; // y[n-1]
 };
 
 // Samples per render slice: the voices render in slices this long, and MIDI takes effect at the
@@ -108,7 +108,7 @@ private:
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    Vorn::RawParameters rawParameters {};
+    Vorn::RawParameters rawParameters{};
 
     // Guards currentBank, bankIndex and bankEdited, which hosts and the panel use from different
     // threads. The audio thread never takes it; nothing calls out to the host or the parameters
@@ -118,8 +118,8 @@ private:
     int bankIndex = 0;
     bool bankEdited = false;
 
-    std::atomic<int> currentProgram { 0 };
-    std::atomic<float> currentTrim { 1.0f };
+    std::atomic<int> currentProgram{0};
+    std::atomic<float> currentTrim{1.0f};
     Vorn::Synth synth;
     Vorn::Settings settings;
     Vorn::FxChain fx;
@@ -129,7 +129,7 @@ private:
     double sampleRate = 44100.0;
     float pitchBend = 0.0f;
     bool wasMono = false;
-    double lfoPhase[Vorn::numLfos] {};
+    double lfoPhase[Vorn::numLfos]{};
     juce::Random lfoRandom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornProcessor)

@@ -34,14 +34,14 @@ int VornProcessor::getCurrentProgram()
 
 void VornProcessor::setCurrentProgram (int index)
 {
-    std::array<float, Vorn::numParams> values {};
+    std::array<float, Vorn::numParams> values{};
 
     {
         const juce::ScopedLock lock (bankLock);
-        if (! inRange (index, currentBank.patches.size()))
+        if (!inRange (index, currentBank.patches.size()))
             return;
 
-        const auto& patch = currentBank.patches[(size_t) index];
+        const auto& patch = currentBank.patches[(size_t)index];
         for (size_t k = 0; k < values.size(); ++k)
             values[k] = k < patch.values.size() ? patch.values[k] : Vorn::paramDefs[k].defaultValue;
 
@@ -52,25 +52,25 @@ void VornProcessor::setCurrentProgram (int index)
     // Each parameter snaps the value to its range and tells the host and its listeners.
     for (int k = 0; k < Vorn::numParams; ++k)
         if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[(size_t) k]));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[(size_t)k]));
 }
 
 const juce::String VornProcessor::getProgramName (int index)
 {
     const juce::ScopedLock lock (bankLock);
-    if (! inRange (index, currentBank.patches.size()))
+    if (!inRange (index, currentBank.patches.size()))
         return {};
-    return currentBank.patches[(size_t) index].name;
+    return currentBank.patches[(size_t)index].name;
 }
 
 void VornProcessor::changeProgramName (int index, const juce::String& newName)
 {
     {
         const juce::ScopedLock lock (bankLock);
-        if (! inRange (index, currentBank.patches.size()))
+        if (!inRange (index, currentBank.patches.size()))
             return;
 
-        currentBank.patches[(size_t) index].name = cutName (newName);
+        currentBank.patches[(size_t)index].name = cutName (newName);
         bankEdited = true;
     }
 
@@ -90,12 +90,12 @@ void VornProcessor::copyProgramToNext()
         const int current = juce::jlimit (0, static_cast<int> (count) - 1, currentProgram.load());
         next = static_cast<int> ((static_cast<size_t> (current) + 1) % count);
 
-        auto& source = currentBank.patches[(size_t) current];
+        auto& source = currentBank.patches[(size_t)current];
         capturePatch (source);
 
         auto copy = source;
         copy.name = cutName ("(Copy " + juce::String (current) + ") " + source.name);
-        currentBank.patches[(size_t) next] = std::move (copy);
+        currentBank.patches[(size_t)next] = std::move (copy);
         bankEdited = true;
     }
 
@@ -105,10 +105,10 @@ void VornProcessor::copyProgramToNext()
 
 void VornProcessor::capturePatch (Vorn::Patch& patch) const
 {
-    patch.values.resize ((size_t) Vorn::numParams, 0.0f);
+    patch.values.resize ((size_t)Vorn::numParams, 0.0f);
 
     for (int k = 0; k < Vorn::numParams; ++k)
-        patch.values[(size_t) k] = Vorn::liveValue (rawParameters, k);
+        patch.values[(size_t)k] = Vorn::liveValue (rawParameters, k);
 }
 
 void VornProcessor::restoreFactoryBank()

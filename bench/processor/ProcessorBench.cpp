@@ -21,7 +21,8 @@ void set (VornProcessor& p, const char* name, float value)
 // The wave knob value of wave k (the middle of its slot).
 float waveValue (int k)
 {
-    return k < Vorn::numClassicWaves ? ((float) k + 0.5f) * 10.0f / 11.0f : ((float) (k - 11) + 0.5f) * 10.0f / 11.0f + 10.0f;
+    return k < Vorn::numClassicWaves ? ((float)k + 0.5f) * 10.0f / 11.0f
+                                     : ((float)(k - 11) + 0.5f) * 10.0f / 11.0f + 10.0f;
 }
 
 // Everything that costs: morphing and classic waves with sync and FM, ring and noise, both
@@ -32,39 +33,39 @@ void heavyPatch (VornProcessor& p)
     set (p, "Osc 1 Wave", waveValue (30));
     set (p, "Osc 2 Wave", waveValue (1));
     set (p, "Osc 3 Wave", waveValue (40));
-    for (const char* level : { "Osc 1 Level", "Osc 2 Level", "Osc 3 Level", "Noise Level" })
+    for (const char* level : {"Osc 1 Level", "Osc 2 Level", "Osc 3 Level", "Noise Level"})
         set (p, level, 7.0f);
     set (p, "Ring Mod Level", 10.0f);
-    for (const char* shape : { "Osc 1 Shape", "Osc 2 Shape", "Osc 3 Shape" })
+    for (const char* shape : {"Osc 1 Shape", "Osc 2 Shape", "Osc 3 Shape"})
         set (p, shape, 5.0f);
     set (p, "Osc 2 Sync", 10.0f);
     set (p, "Osc 3 FM", 4.0f);
-    for (const char* route : { "Osc 1 Route", "Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route" })
+    for (const char* route : {"Osc 1 Route", "Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route"})
         set (p, route, 2.0f);
     set (p, "Filter 1 Type", 0.0f);
     set (p, "Filter 2 Type", 5.0f);
     set (p, "Filter 1 Resonance", 6.0f);
     set (p, "Filter 2 Resonance", 6.0f);
-    for (const char* amount : { "Env 1 Amount", "Env 2 Amount", "Env 3 Amount" })
+    for (const char* amount : {"Env 1 Amount", "Env 2 Amount", "Env 3 Amount"})
         set (p, amount, 5.0f);
     set (p, "Env 2 Destination", 2.0f);
     set (p, "Env 3 Destination", 9.0f);
     for (int k = 1; k <= 3; ++k)
     {
         const juce::String lfo = "LFO " + juce::String (k) + " ";
-        set (p, (lfo + "Wave").toRawUTF8(), (float) k * 2.0f);
+        set (p, (lfo + "Wave").toRawUTF8(), (float)k * 2.0f);
         set (p, (lfo + "Amount").toRawUTF8(), 0.15f);
         set (p, (lfo + "Delay").toRawUTF8(), 0.0f);
-        set (p, (lfo + "Destination").toRawUTF8(), (float) (k * 4));
+        set (p, (lfo + "Destination").toRawUTF8(), (float)(k * 4));
     }
     set (p, "Env 1 Sustain", 8.0f);
     set (p, "Env 1 Release", 10.0f);
     set (p, "Mono/Poly", 10.0f);
     set (p, "Glide", -2.0f);
-    for (const char* on : { "Echo On", "Reverb On" })
+    for (const char* on : {"Echo On", "Reverb On"})
         set (p, on, 10.0f);
     set (p, "Echo Time", 0.4f);
-    set (p, "FX Route", 9.5f);   // echo then reverb
+    set (p, "FX Route", 9.5f); // echo then reverb
     set (p, "Volume", 5.0f);
 }
 
@@ -78,7 +79,7 @@ void processBlockHeavyPatchNineVoices (benchmark::State& state)
     // Nine notes: six held and three released by the held-voice limit, still in their release.
     juce::MidiBuffer midi;
     for (int i = 0; i < Vorn::numVoices; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8)100), 0);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     processor.processBlock (buffer, midi);
@@ -89,7 +90,7 @@ void processBlockHeavyPatchNineVoices (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double audioSeconds = (double) state.iterations() * blockSize / benchRate;
+    const double audioSeconds = (double)state.iterations() * blockSize / benchRate;
     state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 

@@ -13,8 +13,8 @@ struct LiveValues
     {
         for (int i = 0; i < Vorn::numParams; ++i)
         {
-            values[(size_t) i].store (Vorn::paramDefs[i].defaultValue);
-            raw[(size_t) i] = &values[(size_t) i];
+            values[(size_t)i].store (Vorn::paramDefs[i].defaultValue);
+            raw[(size_t)i] = &values[(size_t)i];
         }
     }
 
@@ -23,9 +23,9 @@ struct LiveValues
         const int row = Vorn::findParam (name);
         if (row < 0)
             throw std::invalid_argument (name);
-        values[(size_t) row].store (value);
+        values[(size_t)row].store (value);
     }
 
     std::array<std::atomic<float>, Vorn::numParams> values;
-    Vorn::RawParameters raw {};
+    Vorn::RawParameters raw{};
 };

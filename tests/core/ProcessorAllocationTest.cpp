@@ -5,8 +5,8 @@
 #include <new>
 
 #if defined(__SSE__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define VORN_TEST_HAS_MXCSR 1
+#include <xmmintrin.h>
+#define VORN_TEST_HAS_MXCSR 1
 #endif
 
 // Allocation counting for this test program: every heap allocation, whether through operator new
@@ -73,7 +73,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void onSanitizerMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onSanitizerMalloc (const volatile void*, std::size_t)
+{
+    noteAllocation();
+}
 void onSanitizerFree (const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
 } // namespace
@@ -82,73 +85,73 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitize
 
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void __libc_free (void*);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void* __libc_valloc (std::size_t);
-void* __libc_pvalloc (std::size_t);
+    void* __libc_malloc (std::size_t);
+    void __libc_free (void*);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_valloc (std::size_t);
+    void* __libc_pvalloc (std::size_t);
 
-void* malloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
 
-void free (void* p)
-{
-    __libc_free (p);
-}
+    void free (void* p)
+    {
+        __libc_free (p);
+    }
 
-void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
 
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
 
-    noteAllocation();
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
+        noteAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
 
-void* valloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_valloc (size);
-}
+    void* valloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_valloc (size);
+    }
 
-void* pvalloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_pvalloc (size);
-}
+    void* pvalloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_pvalloc (size);
+    }
 }
 
 namespace
@@ -161,16 +164,46 @@ void* allocateOrThrow (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void* operator new (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocateOrThrow (size);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc (size == 0 ? 1 : size);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
 
 #endif
 
@@ -180,17 +213,17 @@ namespace
 // Every effect on, LFOs on moving and noisy shapes, all sources sounding through the filters.
 void busyPatch (ProcessorRig& rig)
 {
-    for (const char* on : { "Chorus On", "Flanger On", "Echo On", "Reverb On", "Osc 2 Sync", "Noise/Sub" })
+    for (const char* on : {"Chorus On", "Flanger On", "Echo On", "Reverb On", "Osc 2 Sync", "Noise/Sub"})
         rig.set (on, 10.0f);
-    for (const char* level : { "Osc 2 Level", "Osc 3 Level", "Noise Level", "Ring Mod Level" })
+    for (const char* level : {"Osc 2 Level", "Osc 3 Level", "Noise Level", "Ring Mod Level"})
         rig.set (level, 6.0f);
-    for (const char* route : { "Osc 1 Route", "Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route" })
+    for (const char* route : {"Osc 1 Route", "Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route"})
         rig.set (route, 2.0f);
     rig.set ("Echo Time", 0.3f);
     rig.set ("LFO 1 Wave", 8.0f);
     rig.set ("LFO 2 Wave", 0.0f);
     rig.set ("LFO 3 Wave", 5.0f);
-    for (const char* amount : { "LFO 1 Amount", "LFO 2 Amount", "LFO 3 Amount" })
+    for (const char* amount : {"LFO 1 Amount", "LFO 2 Amount", "LFO 3 Amount"})
         rig.set (amount, 0.1f);
     rig.set ("Env 2 Amount", 5.0f);
     rig.set ("Glide", -2.0f);
@@ -211,8 +244,8 @@ void warmUp()
     busyPatch (rig);
     for (int route = 0; route < 10; ++route)
     {
-        rig.set ("FX Route", (float) route + 0.5f);
-        rig.chord ({ 60, 64, 67 });
+        rig.set ("FX Route", (float)route + 0.5f);
+        rig.chord ({60, 64, 67});
         rig.render (512);
     }
 }
@@ -243,12 +276,12 @@ TEST (ProcessorAllocation, SteadyStateBlocksAllocateNothing)
     for (int round = 0; round < 20; ++round)
     {
         const int route = round % 10;
-        rig.set ("FX Route", (float) route + 0.5f);
+        rig.set ("FX Route", (float)route + 0.5f);
         rig.set ("Mono/Poly", round % 7 == 6 ? 0.0f : 10.0f);
-        rig.chord ({ 48 + round, 55 + round, 60 + round, 64 + round, 67 + round, 71 + round, 74 + round }, round * 7);
+        rig.chord ({48 + round, 55 + round, 60 + round, 64 + round, 67 + round, 71 + round, 74 + round}, round * 7);
         rig.wheel ((round * 1237) % 16384, 100);
         rig.noteOff (55 + round, 300);
-        rig.midi.addEvent (juce::MidiMessage::noteOn (2, 80, (juce::uint8) 0), 301);
+        rig.midi.addEvent (juce::MidiMessage::noteOn (2, 80, (juce::uint8)0), 301);
         rig.midi.addEvent (juce::MidiMessage::channelPressureChange (1, 30), 302);
         rig.midi.addEvent (juce::MidiMessage::programChange (1, 3), 303);
         if (round % 5 == 4)
@@ -265,7 +298,7 @@ TEST (ProcessorAllocation, BuffersGrowOnceForALongerBlockThanAnnounced)
     warmUp();
 
     ProcessorRig rig (48000.0, 256);
-    rig.chord ({ 60, 64 });
+    rig.chord ({60, 64});
     juce::AudioBuffer<float> announced (2, 256), longer (2, 1024), middle (2, 512);
 
     EXPECT_EQ (allocationsOfBlock (rig, announced), 0);
@@ -279,7 +312,7 @@ TEST (ProcessorAllocation, PreparingForSixteenSamplesStillMakesRoomForASlice)
     warmUp();
 
     ProcessorRig rig (48000.0, 16);
-    rig.chord ({ 60, 64 });
+    rig.chord ({60, 64});
     juce::AudioBuffer<float> slice (2, 32);
     EXPECT_EQ (allocationsOfBlock (rig, slice), 0);
 }
@@ -291,7 +324,7 @@ TEST (ProcessorDenormals, FlushedWhileTheCallbackRunsAndRestoredAfter)
     // allocation notes the floating-point mode it sees.
     VornProcessor processor;
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     juce::AudioBuffer<float> buffer (2, 64);
 
     const unsigned int saved = _mm_getcsr();

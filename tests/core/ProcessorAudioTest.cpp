@@ -26,7 +26,7 @@ TEST (ProcessorAudio, NoteSoundsAtItsFrequency)
         int note;
         float octave;
         double hz;
-    } cases[] = { { 69, 5.0f, 440.0 }, { 57, 5.0f, 220.0 }, { 69, 7.0f, 880.0 }, { 60, 5.0f, 261.6255653 } };
+    } cases[] = {{69, 5.0f, 440.0}, {57, 5.0f, 220.0}, {69, 7.0f, 880.0}, {60, 5.0f, 261.6255653}};
 
     for (const auto& c : cases)
     {
@@ -48,8 +48,11 @@ TEST (ProcessorAudio, PitchWheelBendsByTheBendRange)
         float range;
         int wheel;
         double hz;
-    } cases[] = { { 10.0f, 16383, 880.0 * std::pow (2.0, -1.0 / 8192.0) }, { 10.0f, 0, 220.0 },
-                  { 10.0f, 8192, 440.0 }, { 0.0f, 16383, 440.0 }, { 2.0f / 13.0f * 10.0f, 0, 440.0 * std::pow (2.0, -2.0 / 12.0) } };
+    } cases[] = {{10.0f, 16383, 880.0 * std::pow (2.0, -1.0 / 8192.0)},
+                 {10.0f, 0, 220.0},
+                 {10.0f, 8192, 440.0},
+                 {0.0f, 16383, 440.0},
+                 {2.0f / 13.0f * 10.0f, 0, 440.0 * std::pow (2.0, -2.0 / 12.0)}};
 
     for (const auto& c : cases)
     {
@@ -65,8 +68,7 @@ TEST (ProcessorAudio, PitchWheelBendsByTheBendRange)
 
 TEST (ProcessorAudio, EventsSoundFromTheStartOfTheirSlice)
 {
-    for (auto [at, from] : { std::pair { 31, 0 }, std::pair { 32, 32 }, std::pair { 40, 32 }, std::pair { 0, 0 },
-                             std::pair { 99, 96 } })
+    for (auto [at, from] : {std::pair{31, 0}, std::pair{32, 32}, std::pair{40, 32}, std::pair{0, 0}, std::pair{99, 96}})
     {
         ProcessorRig rig;
         rig.noteOn (69, at);
@@ -86,7 +88,7 @@ TEST (ProcessorAudio, OneLongBlockEqualsManySlicesOfIt)
         for (int k = 1; k <= 3; ++k)
         {
             const juce::String lfo = "LFO " + juce::String (k) + " ";
-            rig.set ((lfo + "Wave").toRawUTF8(), 2.0f * (float) k);
+            rig.set ((lfo + "Wave").toRawUTF8(), 2.0f * (float)k);
             rig.set ((lfo + "Amount").toRawUTF8(), 0.1f);
             rig.set ((lfo + "Rate").toRawUTF8(), -2.0f);
         }
@@ -100,7 +102,7 @@ TEST (ProcessorAudio, OneLongBlockEqualsManySlicesOfIt)
         rig.set ("FX Route", 7.0f);
 
         std::vector<float> out;
-        const int events[][2] = { { 0, 60 }, { 40, 64 }, { 100, 67 }, { 300, -64 }, { 333, 72 }, { 511, -60 } };
+        const int events[][2] = {{0, 60}, {40, 64}, {100, 67}, {300, -64}, {333, 72}, {511, -60}};
         for (int start = 0; start < 1024; start += blockSize)
         {
             for (const auto& e : events)
@@ -149,7 +151,7 @@ TEST (ProcessorAudio, VelocityZeroIsANoteOff)
         rig.noteOn (69, 0);
         rig.render (512);
         if (velocityZero)
-            rig.midi.addEvent (juce::MidiMessage::noteOn (3, 69, (juce::uint8) 0), 10);
+            rig.midi.addEvent (juce::MidiMessage::noteOn (3, 69, (juce::uint8)0), 10);
         else
             rig.noteOff (69, 10, 3);
         return rig.renderSeconds (0.2);
@@ -165,7 +167,7 @@ TEST (ProcessorAudio, AllNotesOffAndAllSoundOffReleaseOnAnyChannelSustainPedalDo
     const auto play = [] (int controller, int channel)
     {
         ProcessorRig rig;
-        rig.chord ({ 60, 64, 67, 71 });
+        rig.chord ({60, 64, 67, 71});
         rig.render (512);
         if (controller >= 0)
             rig.controller (controller, 100, channel);
@@ -175,7 +177,7 @@ TEST (ProcessorAudio, AllNotesOffAndAllSoundOffReleaseOnAnyChannelSustainPedalDo
     const auto held = play (-1, 1);
     EXPECT_GT (rms (held, held.size() - 1000), 0.05);
 
-    for (auto [cc, channel] : { std::pair { 123, 1 }, std::pair { 120, 1 }, std::pair { 123, 16 }, std::pair { 120, 9 } })
+    for (auto [cc, channel] : {std::pair{123, 1}, std::pair{120, 1}, std::pair{123, 16}, std::pair{120, 9}})
     {
         const auto released = play (cc, channel);
         EXPECT_LT (rms (released, released.size() - 1000), 1e-4) << "controller " << cc << " channel " << channel;
@@ -201,7 +203,7 @@ TEST (ProcessorAudio, PitchWheelTakesEffectFromItsSlice)
     const auto plain = play (10.0f, false);
     const auto bent = play (10.0f, true);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (plain[(size_t) i], bent[(size_t) i]) << i;
+        ASSERT_EQ (plain[(size_t)i], bent[(size_t)i]) << i;
     EXPECT_FALSE (std::equal (plain.begin() + 64, plain.begin() + 96, bent.begin() + 64));
 
     EXPECT_EQ (play (0.0f, true), play (0.0f, false)) << "Bend Range 0 makes the wheel inaudible";
@@ -239,11 +241,11 @@ TEST (ProcessorAudio, EventsBeyondTheBlockAreDropped)
 
 TEST (ProcessorAudio, SwitchingMonoPolyReleasesEveryVoice)
 {
-    for (float switchTo : { 0.0f, 10.0f })
+    for (float switchTo : {0.0f, 10.0f})
     {
         ProcessorRig rig;
         rig.set ("Mono/Poly", 10.0f - switchTo);
-        rig.chord ({ 60, 64, 67 });
+        rig.chord ({60, 64, 67});
         rig.render (512);
         rig.set ("Mono/Poly", switchTo);
         const auto out = rig.renderSeconds (0.3);
@@ -258,7 +260,7 @@ TEST (ProcessorAudio, SwitchingMonoPolyReleasesEveryVoice)
 TEST (ProcessorAudio, ChannelsAreIdenticalAndExtraChannelsSilent)
 {
     ProcessorRig rig;
-    rig.chord ({ 60, 67 });
+    rig.chord ({60, 67});
     rig.render (256, 5);
     for (int ch = 2; ch < 5; ++ch)
         for (int i = 0; i < 256; ++i)
@@ -273,7 +275,7 @@ TEST (ProcessorAudio, VolumeZeroAfterPrepareIsExactSilence)
 {
     ProcessorRig rig;
     rig.set ("Volume", 0.0f);
-    rig.chord ({ 60, 64, 67 });
+    rig.chord ({60, 64, 67});
     EXPECT_EQ (firstSound (rig.renderSeconds (0.1)), -1);
 }
 
@@ -297,11 +299,11 @@ TEST (ProcessorAudio, OutputStaysWithinTheSaturationBound)
 {
     ProcessorRig rig;
     rig.set ("Volume", 10.0f);
-    for (const char* osc : { "Osc 2 Level", "Osc 3 Level" })
+    for (const char* osc : {"Osc 2 Level", "Osc 3 Level"})
         rig.set (osc, 10.0f);
     rig.set ("Osc 2 Route", 3.0f);
     rig.set ("Osc 3 Route", 3.0f);
-    rig.chord ({ 36, 40, 43, 48, 52, 55 });
+    rig.chord ({36, 40, 43, 48, 52, 55});
     for (float s : rig.renderSeconds (0.2))
         ASSERT_LT (std::abs (s), 1.0f);
 }
@@ -321,7 +323,7 @@ TEST (ProcessorAudio, RendersBeforeEverBeingPrepared)
 TEST (ProcessorAudio, PrepareSilencesVoicesAndReleaseResourcesKeepsWorking)
 {
     ProcessorRig rig;
-    rig.chord ({ 60, 64 });
+    rig.chord ({60, 64});
     rig.render (512);
     rig.processor.releaseResources();
     rig.processor.prepareToPlay (44100.0, 16);
@@ -332,12 +334,12 @@ TEST (ProcessorAudio, PrepareSilencesVoicesAndReleaseResourcesKeepsWorking)
 
 TEST (ProcessorAudio, UnusableSampleRatesPlayAsTheDefault)
 {
-    for (double rate : { 0.0, -48000.0, std::nan ("") })
+    for (double rate : {0.0, -48000.0, std::nan ("")})
     {
         VornProcessor p;
         p.prepareToPlay (rate, 512);
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         juce::AudioBuffer<float> buffer (2, 512);
         p.processBlock (buffer, midi);
         for (int i = 0; i < 512; ++i)
@@ -362,12 +364,20 @@ TEST (ProcessorAudio, RandomAutomationAndMidiGiveFiniteOutput)
             const int at = random.nextInt (256);
             switch (random.nextInt (6))
             {
-                case 0:
-                case 1: rig.noteOn (random.nextInt (128), at, 1 + random.nextInt (16)); break;
-                case 2:
-                case 3: rig.noteOff (random.nextInt (128), at); break;
-                case 4: rig.wheel (random.nextInt (16384), at); break;
-                default: rig.controller (random.nextBool() ? 123 : random.nextInt (128), at); break;
+            case 0:
+            case 1:
+                rig.noteOn (random.nextInt (128), at, 1 + random.nextInt (16));
+                break;
+            case 2:
+            case 3:
+                rig.noteOff (random.nextInt (128), at);
+                break;
+            case 4:
+                rig.wheel (random.nextInt (16384), at);
+                break;
+            default:
+                rig.controller (random.nextBool() ? 123 : random.nextInt (128), at);
+                break;
             }
         }
 
@@ -398,7 +408,7 @@ TEST (ProcessorAudio, TrimScalesTheOutputAndANonFiniteTrimPlaysAsOne)
 
     const auto unity = play (1.0f);
     EXPECT_NEAR (rms (play (2.0f), 4800) / rms (unity, 4800), 2.0, 0.01);
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity() })
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
         EXPECT_EQ (play (bad), unity) << bad;
 }

@@ -24,7 +24,7 @@ struct Conversion : ::testing::Test
 TEST_F (Conversion, SampleRateAndLfoPointersPassOrStay)
 {
     Settings s;
-    float lfo[4] {};
+    float lfo[4]{};
     s.lfoOut[1] = lfo;
     readSettings (s, live.raw, 0.0f, 96000.0);
     EXPECT_EQ (s.sampleRate, 96000.0);
@@ -38,16 +38,16 @@ TEST_F (Conversion, OscillatorPitchFromOctaveTuneAndSemitones)
     {
         float octave, tune, semitones, volts;
     } cases[] = {
-        { 5.0f, 0.54f, 0.0f, 0.54f },           // tune passes unchanged
-        { 5.0f, 0.54f, 5.0f, 6.0f / 12.0f },    // 6.48 semitones snap to 6
-        { 5.0f, 0.55f, 5.0f, 7.0f / 12.0f },    // 6.6 snap to 7
-        { 5.0f, 0.5f / 12.0f, 5.0f, 1.0f / 12.0f }, // half a semitone rounds away from zero
-        { 0.0f, 0.0f, 0.0f, -2.0f },
-        { 1.9997f, 0.0f, 0.0f, -2.0f },
-        { 1.9998f, 0.0f, 0.0f, -1.0f },
-        { 2.0f, 0.0f, 0.0f, -1.0f },
-        { 10.0f, 0.0f, 0.0f, 2.0f },
-        { 10.0f, 1.0f, 5.0f, 3.0f },
+        {5.0f, 0.54f, 0.0f, 0.54f},               // tune passes unchanged
+        {5.0f, 0.54f, 5.0f, 6.0f / 12.0f},        // 6.48 semitones snap to 6
+        {5.0f, 0.55f, 5.0f, 7.0f / 12.0f},        // 6.6 snap to 7
+        {5.0f, 0.5f / 12.0f, 5.0f, 1.0f / 12.0f}, // half a semitone rounds away from zero
+        {0.0f, 0.0f, 0.0f, -2.0f},
+        {1.9997f, 0.0f, 0.0f, -2.0f},
+        {1.9998f, 0.0f, 0.0f, -1.0f},
+        {2.0f, 0.0f, 0.0f, -1.0f},
+        {10.0f, 0.0f, 0.0f, 2.0f},
+        {10.0f, 1.0f, 5.0f, 3.0f},
     };
 
     for (int k = 1; k <= 3; ++k)
@@ -58,7 +58,8 @@ TEST_F (Conversion, OscillatorPitchFromOctaveTuneAndSemitones)
             live.set ((osc + "Octave").toRawUTF8(), c.octave);
             live.set ((osc + "Tune").toRawUTF8(), c.tune);
             live.set ((osc + "Semitones").toRawUTF8(), c.semitones);
-            EXPECT_FLOAT_EQ (read().osc[k - 1].pitch, c.volts) << osc << c.octave << " " << c.tune << " " << c.semitones;
+            EXPECT_FLOAT_EQ (read().osc[k - 1].pitch, c.volts)
+                << osc << c.octave << " " << c.tune << " " << c.semitones;
         }
     }
 }
@@ -85,8 +86,8 @@ TEST_F (Conversion, OscillatorFieldsFollowTheirOwnParameters)
 
 TEST_F (Conversion, SwitchesTurnOnFrom4_9995)
 {
-    for (auto [value, on] : { std::pair { 4.9995f, true }, std::pair { 4.9994f, false }, std::pair { 10.0f, true },
-                              std::pair { 0.0f, false } })
+    for (auto [value, on] :
+         {std::pair{4.9995f, true}, std::pair{4.9994f, false}, std::pair{10.0f, true}, std::pair{0.0f, false}})
     {
         live.set ("Osc 2 Sync", value);
         live.set ("Osc 3 Semitones", value);
@@ -102,8 +103,8 @@ TEST_F (Conversion, SwitchesTurnOnFrom4_9995)
 
 TEST_F (Conversion, RoutesRoundHalvesToEven)
 {
-    for (auto [value, route] : { std::pair { 2.5f, 2 }, std::pair { 3.5f, 4 }, std::pair { 4.6f, 4 },
-                                 std::pair { -1.0f, 0 }, std::pair { 1.4f, 1 } })
+    for (auto [value, route] :
+         {std::pair{2.5f, 2}, std::pair{3.5f, 4}, std::pair{4.6f, 4}, std::pair{-1.0f, 0}, std::pair{1.4f, 1}})
     {
         live.set ("Osc 1 Route", value);
         live.set ("Ring Mod Route", value);
@@ -122,7 +123,7 @@ TEST_F (Conversion, RingAndNoise)
     live.set ("Ring Mod Level", 27.5f);
     live.set ("Noise Level", 4.25f);
 
-    for (auto [degrade, hold] : { std::pair { 0.0f, 1 }, std::pair { 5.0f, 129 }, std::pair { 0.04f, 2 } })
+    for (auto [degrade, hold] : {std::pair{0.0f, 1}, std::pair{5.0f, 129}, std::pair{0.04f, 2}})
     {
         live.set ("Noise Degrade", degrade);
         const auto s = read();
@@ -143,7 +144,7 @@ TEST_F (Conversion, EnvelopesAndTheirDelays)
     live.set ("Env 2 Amount", 5.5f);
     live.set ("Env 3 Delay", -1.0f);
 
-    for (auto [delay, seconds] : { std::pair { 7.3f, 4.0f }, std::pair { 2.5f, 2.5f }, std::pair { 0.0f, 0.0f } })
+    for (auto [delay, seconds] : {std::pair{7.3f, 4.0f}, std::pair{2.5f, 2.5f}, std::pair{0.0f, 0.0f}})
     {
         live.set ("Env 2 Delay", delay);
         const auto s = read();
@@ -182,8 +183,8 @@ TEST_F (Conversion, FilterTypesInFourSteps)
     live.set ("Filter 1 Cutoff", 6.5f);
     live.set ("Filter 2 Resonance", 9.8f);
 
-    for (auto [value, type] : { std::pair { 0.0f, 0 }, std::pair { 2.4997f, 0 }, std::pair { 2.4998f, 1 },
-                                std::pair { 5.0f, 2 }, std::pair { 10.0f, 3 } })
+    for (auto [value, type] :
+         {std::pair{0.0f, 0}, std::pair{2.4997f, 0}, std::pair{2.4998f, 1}, std::pair{5.0f, 2}, std::pair{10.0f, 3}})
     {
         live.set ("Filter 1 Type", value);
         live.set ("Filter 2 Type", value);
@@ -258,8 +259,7 @@ TEST_F (Conversion, EffectRecordsPassValuesAndQuantiseSwitchesAndRoute)
     EXPECT_EQ (e.reverb.damp, 4.0f);
     EXPECT_EQ (e.reverb.mix, 3.0f);
 
-    for (auto [value, route] : { std::pair { 0.9998f, 0 }, std::pair { 0.9999f, 1 }, std::pair { 10.0f, 9 },
-                                 std::pair { 5.0f, 5 } })
+    for (auto [value, route] : {std::pair{0.9998f, 0}, std::pair{0.9999f, 1}, std::pair{10.0f, 9}, std::pair{5.0f, 5}})
     {
         live.set ("FX Route", value);
         EXPECT_EQ (readEffectSettings (live.raw).route, route) << value;
@@ -268,7 +268,7 @@ TEST_F (Conversion, EffectRecordsPassValuesAndQuantiseSwitchesAndRoute)
 
 TEST_F (Conversion, MissingValuesReadZero)
 {
-    RawParameters none {};
+    RawParameters none{};
     Settings s;
     readSettings (s, none, 0.5f, 44100.0);
     EXPECT_EQ (s.osc[0].pitch, -2.0f);

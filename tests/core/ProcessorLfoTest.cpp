@@ -37,13 +37,13 @@ struct Lfos : ::testing::Test
         if (buffer.getNumSamples() < n)
             buffer.setSize (3, n);
         renderLfos (buffer, phases, random, live.raw, sampleRate, n, settings);
-        return { buffer.getReadPointer (k - 1), buffer.getReadPointer (k - 1) + n };
+        return {buffer.getReadPointer (k - 1), buffer.getReadPointer (k - 1) + n};
     }
 
     LiveValues live;
-    juce::AudioBuffer<float> buffer { 3, 512 };
-    double phases[numLfos] {};
-    juce::Random random { 1234 };
+    juce::AudioBuffer<float> buffer{3, 512};
+    double phases[numLfos]{};
+    juce::Random random{1234};
     double sampleRate = 44100.0;
     Settings settings;
 };
@@ -54,19 +54,19 @@ TEST_F (Lfos, ShapesOverOneCycle)
 {
     // Eight samples per cycle exactly: the increment is 1/8, so sample i sits at phase i/8.
     setLfo (1, "Rate", -3.0f);
-    sampleRate = 8.0 * (double) lfoFrequency (-3.0f, false);
+    sampleRate = 8.0 * (double)lfoFrequency (-3.0f, false);
 
     const struct
     {
         float wave;
         float (*shape) (double x);
     } cases[] = {
-        { sineWave, [] (double x) { return (float) std::sin (2.0 * M_PI * x); } },
-        { sawWave, [] (double x) { return (float) (1.0 - 2.0 * x); } },
-        { rampWave, [] (double x) { return (float) (2.0 * x - 1.0); } },
-        { triangleWave, [] (double x) { return (float) (1.0 - 4.0 * std::abs (x - 0.5)); } },
-        { pulseWave, [] (double x) { return x < 0.5 ? 1.0f : -1.0f; } },
-        { 7.1427f, [] (double x) { return x < 0.5 ? 1.0f : -1.0f; } },
+        {sineWave, [] (double x) { return (float)std::sin (2.0 * M_PI * x); }},
+        {sawWave, [] (double x) { return (float)(1.0 - 2.0 * x); }},
+        {rampWave, [] (double x) { return (float)(2.0 * x - 1.0); }},
+        {triangleWave, [] (double x) { return (float)(1.0 - 4.0 * std::abs (x - 0.5)); }},
+        {pulseWave, [] (double x) { return x < 0.5 ? 1.0f : -1.0f; }},
+        {7.1427f, [] (double x) { return x < 0.5 ? 1.0f : -1.0f; }},
     };
 
     for (const auto& c : cases)
@@ -75,7 +75,7 @@ TEST_F (Lfos, ShapesOverOneCycle)
         setLfo (1, "Wave", c.wave);
         const auto out = render (16);
         for (int i = 0; i < 16; ++i)
-            EXPECT_NEAR (out[(size_t) i], c.shape ((i % 8) / 8.0) * 0.5f * 0.18f, 1e-6f) << c.wave << " sample " << i;
+            EXPECT_NEAR (out[(size_t)i], c.shape ((i % 8) / 8.0) * 0.5f * 0.18f, 1e-6f) << c.wave << " sample " << i;
     }
 }
 
@@ -87,11 +87,9 @@ TEST_F (Lfos, MeasuredFrequencyFollowsRateAndRange)
         bool hfo;
         double hz;
     } cases[] = {
-        { -1.0f, false, 440.0 * std::pow (2.0, -6.0) },
-        { -10.0f, false, 440.0 * std::pow (2.0, -15.0) },
-        { -5.5f, false, 440.0 * std::pow (2.0, -10.5) },
-        { -1.0f, true, 440.0 * std::pow (2.0, 4.9) },
-        { -10.0f, true, 440.0 * std::pow (2.0, -5.0) },
+        {-1.0f, false, 440.0 * std::pow (2.0, -6.0)},  {-10.0f, false, 440.0 * std::pow (2.0, -15.0)},
+        {-5.5f, false, 440.0 * std::pow (2.0, -10.5)}, {-1.0f, true, 440.0 * std::pow (2.0, 4.9)},
+        {-10.0f, true, 440.0 * std::pow (2.0, -5.0)},
     };
 
     for (const auto& c : cases)
@@ -140,7 +138,7 @@ TEST_F (Lfos, WhiteNoiseDrawsOneStreamInLfoOrderAndZeroAmountStillAdvancesIt)
 
     render (64);
 
-    juce::Random reference { 1234 };
+    juce::Random reference{1234};
     for (int i = 0; i < 64; ++i)
         EXPECT_FLOAT_EQ (buffer.getSample (0, i), (2.0f * reference.nextFloat() - 1.0f) * 0.09f);
     for (int i = 0; i < 64; ++i)
@@ -155,7 +153,7 @@ TEST_F (Lfos, WhiteNoiseDrawsOneStreamInLfoOrderAndZeroAmountStillAdvancesIt)
 TEST_F (Lfos, PhaseRunsOnAcrossBlocksWhateverTheirSize)
 {
     for (int k = 1; k <= 3; ++k)
-        setLfo (k, "Rate", -1.0f - (float) k);
+        setLfo (k, "Rate", -1.0f - (float)k);
     setLfo (2, "Rate Range", 1.0f);
 
     render (512);

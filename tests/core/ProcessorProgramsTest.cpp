@@ -17,8 +17,8 @@ struct HostLog : juce::AudioProcessorListener
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        const bool onlyProgram = details.programChanged && ! details.parameterInfoChanged && ! details.latencyChanged
-                                 && ! details.nonParameterStateChanged;
+        const bool onlyProgram = details.programChanged && !details.parameterInfoChanged && !details.latencyChanged &&
+                                 !details.nonParameterStateChanged;
         ++(onlyProgram ? programChanges : otherChanges);
     }
 
@@ -59,7 +59,7 @@ float snapped (VornProcessor& p, int row, float value)
 void expectParametersHold (VornProcessor& p, const Patch& patch)
 {
     for (int k = 0; k < numParams; ++k)
-        EXPECT_FLOAT_EQ (paramValue (p, k), snapped (p, k, patch.values[(size_t) k])) << paramDefs[k].name;
+        EXPECT_FLOAT_EQ (paramValue (p, k), snapped (p, k, patch.values[(size_t)k])) << paramDefs[k].name;
 }
 
 juce::String repeated (const char* text, int times)
@@ -82,7 +82,7 @@ TEST (ProgramsAtConstruction, FactoryBankProgramZeroIsSelected)
 {
     ASSERT_FALSE (factoryBanks().empty());
     VornProcessor p;
-    EXPECT_EQ (p.getNumPrograms(), (int) factory().patches.size());
+    EXPECT_EQ (p.getNumPrograms(), (int)factory().patches.size());
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getBankIndex(), 0);
     EXPECT_EQ (p.getBankName(), factory().name);
@@ -90,7 +90,7 @@ TEST (ProgramsAtConstruction, FactoryBankProgramZeroIsSelected)
     EXPECT_EQ (p.getCurrentTrim(), factory().patches[0].trim);
     expectParametersHold (p, factory().patches[0]);
     for (int i = 0; i < p.getNumPrograms(); ++i)
-        EXPECT_EQ (p.getProgramName (i), factory().patches[(size_t) i].name);
+        EXPECT_EQ (p.getProgramName (i), factory().patches[(size_t)i].name);
 }
 
 TEST_F (Programs, SelectingAProgramWritesItsValuesAndTrimWithoutAProgramChange)
@@ -112,7 +112,7 @@ TEST_F (Programs, BadIndicesChangeNothing)
     log = {};
     const auto before = paramValue (p, 7);
 
-    for (int bad : { -1, p.getNumPrograms(), p.getNumPrograms() + 5, std::numeric_limits<int>::min() })
+    for (int bad : {-1, p.getNumPrograms(), p.getNumPrograms() + 5, std::numeric_limits<int>::min()})
     {
         p.setCurrentProgram (bad);
         p.changeProgramName (bad, "Nope");
@@ -128,7 +128,7 @@ TEST_F (Programs, BadIndicesChangeNothing)
 TEST_F (Programs, OperationsTable)
 {
     const int n = p.getNumPrograms();
-    const auto name = [&] (int i) { return factory().patches[(size_t) i].name; };
+    const auto name = [&] (int i) { return factory().patches[(size_t)i].name; };
     const juce::String forty = repeated ("abcd", 10);
     const juce::String umlauts = repeated ("\xc3\xa4", 40); // 40 code points, 80 bytes
 
@@ -136,28 +136,45 @@ TEST_F (Programs, OperationsTable)
     {
         const char* what;
         std::function<void()> act;
-        int program;      // current program afterwards
-        int programName;  // index whose name is checked
+        int program;     // current program afterwards
+        int programName; // index whose name is checked
         juce::String name;
         int hostProgramChanges;
         bool edited;
     } cases[] = {
-        { "select -1", [&] { p.setCurrentProgram (-1); }, 0, 0, name (0), 0, false },
-        { "select n", [&] { p.setCurrentProgram (n); }, 0, 0, name (0), 0, false },
-        { "select last", [&] { p.setCurrentProgram (n - 1); }, n - 1, n - 1, name (n - 1), 0, false },
-        { "rename with 40 characters", [&] { p.changeProgramName (4, forty); }, 0, 4, forty.substring (0, 32), 1, true },
-        { "rename with 32 characters", [&] { p.changeProgramName (4, forty.substring (0, 32)); }, 0, 4,
-          forty.substring (0, 32), 1, true },
-        { "rename counts characters, not bytes", [&] { p.changeProgramName (5, umlauts); }, 0, 5,
-          repeated ("\xc3\xa4", 32), 1, true },
-        { "rename to nothing", [&] { p.changeProgramName (6, {}); }, 0, 6, {}, 1, true },
-        { "copy program 0", [&] { p.copyProgramToNext(); }, 1, 1, "(Copy 0) " + name (0), 1, true },
-        { "copy the last program", [&] { p.setCurrentProgram (n - 1); p.copyProgramToNext(); }, 0, 0,
-          ("(Copy " + juce::String (n - 1) + ") " + name (n - 1)).substring (0, 32), 1, true },
-        { "copy a long name", [&] { p.changeProgramName (2, forty); p.setCurrentProgram (2); p.copyProgramToNext(); },
-          3, 3, ("(Copy 2) " + forty).substring (0, 32), 2, true },
-        { "restore the factory bank", [&] { p.changeProgramName (0, "x"); p.setCurrentProgram (9); p.restoreFactoryBank(); },
-          0, 0, name (0), 2, false },
+        {"select -1", [&] { p.setCurrentProgram (-1); }, 0, 0, name (0), 0, false},
+        {"select n", [&] { p.setCurrentProgram (n); }, 0, 0, name (0), 0, false},
+        {"select last", [&] { p.setCurrentProgram (n - 1); }, n - 1, n - 1, name (n - 1), 0, false},
+        {"rename with 40 characters", [&] { p.changeProgramName (4, forty); }, 0, 4, forty.substring (0, 32), 1, true},
+        {"rename with 32 characters", [&] { p.changeProgramName (4, forty.substring (0, 32)); }, 0, 4,
+         forty.substring (0, 32), 1, true},
+        {"rename counts characters, not bytes", [&] { p.changeProgramName (5, umlauts); }, 0, 5,
+         repeated ("\xc3\xa4", 32), 1, true},
+        {"rename to nothing", [&] { p.changeProgramName (6, {}); }, 0, 6, {}, 1, true},
+        {"copy program 0", [&] { p.copyProgramToNext(); }, 1, 1, "(Copy 0) " + name (0), 1, true},
+        {"copy the last program",
+         [&]
+         {
+             p.setCurrentProgram (n - 1);
+             p.copyProgramToNext();
+         },
+         0, 0, ("(Copy " + juce::String (n - 1) + ") " + name (n - 1)).substring (0, 32), 1, true},
+        {"copy a long name",
+         [&]
+         {
+             p.changeProgramName (2, forty);
+             p.setCurrentProgram (2);
+             p.copyProgramToNext();
+         },
+         3, 3, ("(Copy 2) " + forty).substring (0, 32), 2, true},
+        {"restore the factory bank",
+         [&]
+         {
+             p.changeProgramName (0, "x");
+             p.setCurrentProgram (9);
+             p.restoreFactoryBank();
+         },
+         0, 0, name (0), 2, false},
     };
 
     for (const auto& c : cases)
@@ -175,7 +192,7 @@ TEST_F (Programs, OperationsTable)
         EXPECT_EQ (log.otherChanges, 0);
         EXPECT_EQ (p.isBankEdited(), c.edited);
         EXPECT_EQ (p.getNumPrograms(), n);
-        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t) c.program].trim);
+        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t)c.program].trim);
         EXPECT_EQ (p.getBankIndex(), 0);
     }
 }
@@ -197,9 +214,9 @@ TEST_F (Programs, CopyStoresTheLiveValuesInSourceAndCopy)
 
     Patch captured;
     p.capturePatch (captured);
-    ASSERT_EQ (captured.values.size(), (size_t) numParams);
+    ASSERT_EQ (captured.values.size(), (size_t)numParams);
     for (int k = 0; k < numParams; ++k)
-        EXPECT_EQ (captured.values[(size_t) k], paramValue (p, k)) << paramDefs[k].name;
+        EXPECT_EQ (captured.values[(size_t)k], paramValue (p, k)) << paramDefs[k].name;
 }
 
 TEST_F (Programs, SelectingDropsUnstoredEdits)
@@ -209,7 +226,7 @@ TEST_F (Programs, SelectingDropsUnstoredEdits)
     setParam (p, volume, 0.5f);
     p.setCurrentProgram (2);
     p.setCurrentProgram (1);
-    EXPECT_FLOAT_EQ (paramValue (p, volume), snapped (p, volume, factory().patches[1].values[(size_t) volume]));
+    EXPECT_FLOAT_EQ (paramValue (p, volume), snapped (p, volume, factory().patches[1].values[(size_t)volume]));
 }
 
 TEST_F (Programs, CaptureFillsAPatchOfAnyLength)
@@ -219,7 +236,7 @@ TEST_F (Programs, CaptureFillsAPatchOfAnyLength)
     patch.trim = 2.5f;
     patch.values.assign (200, 9.0f);
     p.capturePatch (patch);
-    EXPECT_EQ (patch.values.size(), (size_t) numParams);
+    EXPECT_EQ (patch.values.size(), (size_t)numParams);
     EXPECT_EQ (patch.name, juce::String ("kept"));
     EXPECT_EQ (patch.trim, 2.5f);
 }
@@ -252,7 +269,7 @@ TEST_F (Programs, CopyInAOneProgramBankRenamesInPlace)
 TEST_F (Programs, AnEmptyBankMakesEveryProgramOperationDoNothing)
 {
     p.setCurrentProgram (3);
-    p.installBank (Bank {});
+    p.installBank (Bank{});
     log = {};
 
     EXPECT_EQ (p.getNumPrograms(), 0);
@@ -263,7 +280,7 @@ TEST_F (Programs, AnEmptyBankMakesEveryProgramOperationDoNothing)
     EXPECT_EQ (log.parameterChanges + log.programChanges + log.otherChanges, 0);
 
     p.restoreFactoryBank();
-    EXPECT_EQ (p.getNumPrograms(), (int) factory().patches.size());
+    EXPECT_EQ (p.getNumPrograms(), (int)factory().patches.size());
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getBankIndex(), 0);
 }
@@ -272,39 +289,41 @@ TEST (ProgramsAcrossThreads, HostPanelAndAudioThreadsCanOverlap)
 {
     VornProcessor p;
     p.prepareToPlay (48000.0, 256);
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
 
     // A host thread edits and replaces the bank while a panel thread polls the current name.
-    std::thread host ([&]
-    {
-        for (int i = 0; i < 60; ++i)
+    std::thread host (
+        [&]
         {
-            p.changeProgramName (i % 7, "Renamed " + juce::String (i));
-            p.copyProgramToNext();
-            if (i % 10 == 9)
-                p.restoreFactoryBank();
-            if (i % 20 == 19)
-                p.installBank (Bank {});
-        }
-        done = true;
-    });
+            for (int i = 0; i < 60; ++i)
+            {
+                p.changeProgramName (i % 7, "Renamed " + juce::String (i));
+                p.copyProgramToNext();
+                if (i % 10 == 9)
+                    p.restoreFactoryBank();
+                if (i % 20 == 19)
+                    p.installBank (Bank{});
+            }
+            done = true;
+        });
 
-    std::thread panel ([&]
-    {
-        while (! done)
+    std::thread panel (
+        [&]
         {
-            const auto name = p.getProgramName (p.getCurrentProgram());
-            EXPECT_LE (name.length(), VornProcessor::maxProgramNameLength);
-            (void) p.getNumPrograms();
-            (void) p.getBankName();
-        }
-    });
+            while (!done)
+            {
+                const auto name = p.getProgramName (p.getCurrentProgram());
+                EXPECT_LE (name.length(), VornProcessor::maxProgramNameLength);
+                (void)p.getNumPrograms();
+                (void)p.getBankName();
+            }
+        });
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    while (! done)
+    while (!done)
     {
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         p.processBlock (buffer, midi);
     }
 

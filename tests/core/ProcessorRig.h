@@ -36,24 +36,37 @@ struct ProcessorRig
         set ("Osc 1 Level", 10.0f);
         set ("Osc 1 Shape", 0.0f);
         set ("Osc 1 Route", 3.0f);
-        for (const char* off : { "Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route" })
+        for (const char* off : {"Osc 2 Route", "Osc 3 Route", "Ring Mod Route", "Noise Route"})
             set (off, 4.0f);
         set ("Env 1 Attack", 0.0f);
         set ("Env 1 Decay", 0.0f);
         set ("Env 1 Sustain", 10.0f);
         set ("Env 1 Release", 0.0f);
-        for (const char* zero : { "Env 1 Amount", "Env 2 Amount", "Env 3 Amount", "LFO 1 Amount", "LFO 2 Amount",
-                                  "LFO 3 Amount", "Glide", "Chorus On", "Flanger On", "Echo On", "Reverb On", "FX Route" })
+        for (const char* zero :
+             {"Env 1 Amount", "Env 2 Amount", "Env 3 Amount", "LFO 1 Amount", "LFO 2 Amount", "LFO 3 Amount", "Glide",
+              "Chorus On", "Flanger On", "Echo On", "Reverb On", "FX Route"})
             set (zero, 0.0f);
         set ("Mono/Poly", 10.0f);
         set ("Bend Range", 10.0f);
         set ("Volume", 10.0f);
     }
 
-    void noteOn (int note, int at = 0, int channel = 1) { midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), at); }
-    void noteOff (int note, int at = 0, int channel = 1) { midi.addEvent (juce::MidiMessage::noteOff (channel, note), at); }
-    void controller (int number, int at = 0, int channel = 1) { midi.addEvent (juce::MidiMessage::controllerEvent (channel, number, 0), at); }
-    void wheel (int position, int at = 0, int channel = 1) { midi.addEvent (juce::MidiMessage::pitchWheel (channel, position), at); }
+    void noteOn (int note, int at = 0, int channel = 1)
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8)100), at);
+    }
+    void noteOff (int note, int at = 0, int channel = 1)
+    {
+        midi.addEvent (juce::MidiMessage::noteOff (channel, note), at);
+    }
+    void controller (int number, int at = 0, int channel = 1)
+    {
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, number, 0), at);
+    }
+    void wheel (int position, int at = 0, int channel = 1)
+    {
+        midi.addEvent (juce::MidiMessage::pitchWheel (channel, position), at);
+    }
 
     void chord (std::initializer_list<int> notes, int at = 0)
     {
@@ -80,7 +93,7 @@ struct ProcessorRig
         std::vector<float> out (buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples);
         if (channels > 1)
             for (int i = 0; i < numSamples; ++i)
-                if (buffer.getSample (1, i) != out[(size_t) i])
+                if (buffer.getSample (1, i) != out[(size_t)i])
                 {
                     ADD_FAILURE() << "channels differ at " << i;
                     break;
@@ -93,9 +106,9 @@ struct ProcessorRig
     {
         std::vector<float> out;
         const auto total = static_cast<int> (seconds * sampleRate);
-        while ((int) out.size() < total)
+        while ((int)out.size() < total)
         {
-            const auto block = render (std::min (blockSize, total - (int) out.size()));
+            const auto block = render (std::min (blockSize, total - (int)out.size()));
             out.insert (out.end(), block.begin(), block.end());
         }
         return out;
@@ -112,7 +125,7 @@ inline int firstSound (const std::vector<float>& samples)
 {
     for (size_t i = 0; i < samples.size(); ++i)
         if (samples[i] != 0.0f)
-            return (int) i;
+            return (int)i;
     return -1;
 }
 
@@ -121,8 +134,8 @@ inline double rms (const std::vector<float>& samples, size_t from = 0, size_t to
     to = std::min (to, samples.size());
     double sum = 0.0;
     for (size_t i = from; i < to; ++i)
-        sum += (double) samples[i] * samples[i];
-    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+        sum += (double)samples[i] * samples[i];
+    return to > from ? std::sqrt (sum / (double)(to - from)) : 0.0;
 }
 
 // Frequency from the rising zero crossings (interpolated) between `from` and the end.
@@ -133,7 +146,7 @@ inline double measuredFrequency (const std::vector<float>& s, double sampleRate,
     for (size_t i = std::max<size_t> (from, 1); i < s.size(); ++i)
         if (s[i - 1] < 0.0f && s[i] >= 0.0f)
         {
-            const double t = (double) (i - 1) + (double) -s[i - 1] / ((double) s[i] - (double) s[i - 1]);
+            const double t = (double)(i - 1) + (double)-s[i - 1] / ((double)s[i] - (double)s[i - 1]);
             if (first < 0.0)
                 first = t;
             lastCrossing = t;

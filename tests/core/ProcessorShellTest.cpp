@@ -24,14 +24,14 @@ TEST (ProcessorShell, OnlyAStereoMainOutputIsAccepted)
     VornProcessor p;
     juce::AudioProcessor::BusesLayout layout;
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout));
-    for (auto [set, ok] : { std::pair { juce::AudioChannelSet::stereo(), true },
-                            std::pair { juce::AudioChannelSet::mono(), false },
-                            std::pair { juce::AudioChannelSet::discreteChannels (2), false },
-                            std::pair { juce::AudioChannelSet::create5point1(), false } })
+    for (auto [set, ok] :
+         {std::pair{juce::AudioChannelSet::stereo(), true}, std::pair{juce::AudioChannelSet::mono(), false},
+          std::pair{juce::AudioChannelSet::discreteChannels (2), false},
+          std::pair{juce::AudioChannelSet::create5point1(), false}})
     {
-        layout.outputBuses = { set };
+        layout.outputBuses = {set};
         EXPECT_EQ (p.isBusesLayoutSupported (layout), ok) << set.getDescription();
-        layout.inputBuses = { juce::AudioChannelSet::mono() };
+        layout.inputBuses = {juce::AudioChannelSet::mono()};
         EXPECT_EQ (p.isBusesLayoutSupported (layout), ok) << "with an input bus";
         layout.inputBuses.clear();
     }

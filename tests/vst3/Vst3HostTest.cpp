@@ -101,7 +101,7 @@ TEST_F (Vst3Host, Reports105ParametersWithTheTablesIdsNamesAndRanges)
     int programParameters = 0;
     for (auto* p : plugin->getParameters())
     {
-        if (p == plugin->getBypassParameter() || ! p->isAutomatable())
+        if (p == plugin->getBypassParameter() || !p->isAutomatable())
             continue;
         if (p->getName (100) == "Program")
             ++programParameters;
@@ -109,12 +109,12 @@ TEST_F (Vst3Host, Reports105ParametersWithTheTablesIdsNamesAndRanges)
             params.push_back (p);
     }
     EXPECT_EQ (programParameters, 1);
-    ASSERT_EQ ((int) params.size(), numParams);
+    ASSERT_EQ ((int)params.size(), numParams);
 
     for (int i = 0; i < numParams; ++i)
     {
         const auto& def = paramDefs[i];
-        auto* p = params[(size_t) i];
+        auto* p = params[(size_t)i];
         SCOPED_TRACE (def.name);
 
         // The VST3 wrapper numbers a parameter by the hash of its id, kept positive.
@@ -160,8 +160,8 @@ TEST_F (Vst3Host, RendersAChordWithIdenticalFiniteChannels)
     plugin->prepareToPlay (rate, blockSize);
 
     juce::MidiBuffer midi;
-    for (int note : { 60, 64, 67, 71 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 10);
+    for (int note : {60, 64, 67, 71})
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), 10);
 
     std::vector<float> right;
     const auto left = render (midi, 40, &right);
@@ -171,7 +171,7 @@ TEST_F (Vst3Host, RendersAChordWithIdenticalFiniteChannels)
     {
         ASSERT_TRUE (std::isfinite (left[i])) << i;
         ASSERT_EQ (left[i], right[i]) << i;
-        energy += (double) left[i] * left[i];
+        energy += (double)left[i] * left[i];
     }
     EXPECT_GT (energy, 0.0);
     plugin->releaseResources();
@@ -189,7 +189,7 @@ TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
 
     auto fresh = loadPlugin();
     ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    fresh->setStateInformation (state.getData(), (int)state.getSize());
 
     if (fresh->getParameters()[7]->getValue() != edited->getValue())
         GTEST_SKIP() << "the instrument does not save its state yet";
