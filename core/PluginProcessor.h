@@ -79,6 +79,14 @@ public:
     // does nothing until another bank comes.
     void installBank (Vorn::Bank bank);
 
+    // Bank files (message thread; core/BankImportExport.cpp).
+    // Reads a bank file and, when it reads whole, installs its bank as installBank does. On
+    // failure returns false with one of the reader's messages in `message` and changes nothing.
+    bool loadBankFile (const juce::File& file, juce::String& message);
+    // Refreshes the current program from the live values (when the bank has one) and writes the
+    // bank to `file` through a temporary file that then replaces it. True when it was replaced.
+    bool saveBankFile (const juce::File& file);
+
     // Index of the current bank among the factory banks, -1 for a bank read from a file.
     int getBankIndex() const;
 
