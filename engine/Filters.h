@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoiceSimd.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -18,14 +20,17 @@ constexpr float ladderCeiling = 0.42f;   // times the sample rate
 constexpr float svfCeiling = 0.45f;
 
 // The angle pi * fc with fc held between 10 Hz and ceiling * sampleRate; a NaN cutoff takes the
-// ceiling.
+// ceiling. V is float or Float4 (see VoiceSimd.h).
+template <typename V>
+inline V filterAngleOf (V fc, float sampleRate, float ceiling) noexcept
+{
+    const V top = splat<V> (ceiling * sampleRate);
+    return vselect (fc < splat<V> (filterFloorHz), splat<V> (filterFloorHz * filterPi), splat<V> (filterPi) * vmin (fc, top));
+}
+
 inline float filterAngle (float fc, float sampleRate, float ceiling) noexcept
 {
-    if (fc < filterFloorHz)
-        return filterFloorHz * filterPi;
-
-    const float top = ceiling * sampleRate;
-    return filterPi * (fc < top ? fc : top);
+    return filterAngleOf (fc, sampleRate, ceiling);
 }
 
 // The coefficients of a ladder for one sample, which depend on its cutoff warp g and feedback k

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <type_traits>
 
 namespace Vorn
 {
@@ -228,6 +230,141 @@ namespace
         }
     }
 
+    template <typename V>
+    inline V load (const float* p) noexcept
+    {
+        if constexpr (std::is_same_v<V, float>)
+            return *p;
+        else
+            return Float4::load (p);
+    }
+
+    inline void store (float* p, float x) noexcept { *p = x; }
+    inline void store (float* p, Float4 x) noexcept { x.store (p); }
+
+    // One filter's coefficients for the samples of a chunk, one array per coefficient, so that
+    // they are computed side by side and the feedback loops only read them.
+    struct FilterRun
+    {
+        float volts[chunkLength];
+        float warp[chunkLength];
+        // Ladder (see LadderCoefficients).
+        float G[chunkLength];
+        float G2[chunkLength];
+        float G3[chunkLength];
+        float drive[chunkLength];
+        float oneMinusG[chunkLength];
+        float sixG[chunkLength];
+        float feedbackDrive[chunkLength];
+        // State-variable stages (see SvfCoefficients); the damping is fixed per call.
+        float a1[chunkLength];
+        float a2[chunkLength];
+        float a3[chunkLength];
+
+        LadderCoefficients ladderAt (int i) const noexcept
+        {
+            LadderCoefficients c;
+            c.G = G[i];
+            c.G2 = G2[i];
+            c.G3 = G3[i];
+            c.drive = drive[i];
+            c.oneMinusG = oneMinusG[i];
+            c.sixG = sixG[i];
+            c.feedbackDrive = feedbackDrive[i];
+            return c;
+        }
+
+        SvfCoefficients svfAt (int i, float damping) const noexcept
+        {
+            SvfCoefficients c;
+            c.g = warp[i];
+            c.k = damping;
+            c.a1 = a1[i];
+            c.a2 = a2[i];
+            c.a3 = a3[i];
+            return c;
+        }
+
+        // The coefficients of samples 0..n-1 from the cutoff knob and its modulation. Each is the
+        // same arithmetic as LadderCoefficients::set or SvfCoefficients::set, element by element,
+        // four samples at a time where Math has four-lane forms (the arrays are long enough for
+        // the last group of four; mod must be defined up to there); a chunk with one cutoff
+        // throughout computes it once.
+        template <typename Math>
+        void compute (float cutoff, const float* mod, int n, float sr, bool ladder, float k, float damping) noexcept
+        {
+            const int padded = (n + 3) & ~3;
+
+            for (int i = 0; i < padded; ++i)
+                volts[i] = cutoff + mod[i];
+
+            bool constant = true;
+            for (int i = 1; i < n; ++i)
+                constant &= volts[i] == volts[0];
+
+            if (constant)
+            {
+                computeAt<float, Math> (0, sr, ladder, k, damping);
+
+                if (ladder)
+                {
+                    for (float* a : { warp, G, G2, G3, drive, oneMinusG, sixG, feedbackDrive })
+                        std::fill (a + 1, a + n, a[0]);
+                }
+                else
+                {
+                    for (float* a : { warp, a1, a2, a3 })
+                        std::fill (a + 1, a + n, a[0]);
+                }
+            }
+            else if constexpr (Math::lanes)
+            {
+                for (int i = 0; i < padded; i += 4)
+                    computeAt<Float4, Math> (i, sr, ladder, k, damping);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    computeAt<float, Math> (i, sr, ladder, k, damping);
+            }
+        }
+
+        template <typename V, typename Math>
+        void computeAt (int i, float sr, bool ladder, float k, float damping) noexcept
+        {
+            const V one = splat<V> (1.0f);
+            const V fc = splat<V> (440.0f) * Math::cutoffExp2 (load<V> (volts + i) - splat<V> (5.0f));
+            const V g = Math::tan (filterAngleOf (fc, sr, ladder ? ladderCeiling : svfCeiling) / splat<V> (sr));
+            store (warp + i, g);
+
+            if (ladder)
+            {
+                const V kk = splat<V> (k);
+                const V gain = g / (one + g);
+                const V g2 = gain * gain;
+                const V g3 = g2 * gain;
+                const V g4 = g3 * gain;
+                const V d = Math::ladderDrive (one + kk * g4);
+                const V omg = one - gain;
+                store (G + i, gain);
+                store (G2 + i, g2);
+                store (G3 + i, g3);
+                store (drive + i, d);
+                store (oneMinusG + i, omg);
+                store (sixG + i, splat<V> (6.0f) * gain);
+                store (feedbackDrive + i, kk * omg * d);
+            }
+            else
+            {
+                const V c1 = one / (one + g * (g + splat<V> (damping)));
+                const V c2 = g * c1;
+                store (a1 + i, c1);
+                store (a2 + i, c2);
+                store (a3 + i, g * c2);
+            }
+        }
+    };
+
     // Everything a chunk computes, sample by sample.
     struct Chunk
     {
@@ -248,9 +385,7 @@ namespace
         float noise[chunkLength];
         float ring[chunkLength];
         Buses buses;
-        float warp[numFilters][chunkLength];
-        LadderCoefficients ladder[numFilters][chunkLength];
-        SvfCoefficients svf[numFilters][chunkLength];
+        FilterRun filter[numFilters];
         float filtered[numFilters][chunkLength];
     };
 
@@ -432,12 +567,6 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
     LastValue oscIncrement[numOscillators];
     LastValue subIncrement;
 
-    struct FilterCache
-    {
-        float volts = std::numeric_limits<float>::quiet_NaN();
-        LadderCoefficients ladder;
-        SvfCoefficients svf;
-    } filterCache[numFilters];
 
     Chunk c;
 
@@ -670,58 +799,49 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
         }
 
         // 8. Filters: first the coefficients of every sample from the modulated cutoffs, then
-        // the two filters' feedback loops side by side.
+        // the filters' feedback loops; two ladders run side by side, so that each waits less on
+        // its own loop.
         for (int l = 0; l < numFilters; ++l)
+            if (running[l])
+                c.filter[l].template compute<Math> (st.filterCutoff[l], c.mod.cutoff[l], n, sr, isLadder[l], ladderFeedback[l], damping[l]);
+
+        auto runLadder = [&] (int l, int i) noexcept
         {
-            if (! running[l])
-                continue;
+            c.filtered[l][i] = v.ladder[l].template step<Math> (c.buses.filter[l][i], c.filter[l].ladderAt (i), ladderFeedback[l], ladderOutGain[l]);
+        };
 
-            auto& cache = filterCache[l];
-            const float ceiling = isLadder[l] ? ladderCeiling : svfCeiling;
-
+        if (running[0] && running[1] && isLadder[0] && isLadder[1])
+        {
             for (int i = 0; i < n; ++i)
             {
-                const float volts = st.filterCutoff[l] + c.mod.cutoff[l][i];
-
-                if (! (volts == cache.volts))
-                {
-                    cache.volts = volts;
-                    const float fc = 440.0f * Math::cutoffExp2 (volts - 5.0f);
-                    const float warp = Math::tan (filterAngle (fc, sr, ceiling) / sr);
-
-                    if (isLadder[l])
-                        cache.ladder.template set<Math> (warp, ladderFeedback[l]);
-                    else
-                        cache.svf.set (warp, damping[l]);
-                }
-
-                if (isLadder[l])
-                    c.ladder[l][i] = cache.ladder;
-                else
-                    c.svf[l][i] = cache.svf;
+                runLadder (0, i);
+                runLadder (1, i);
             }
         }
-
-        for (int i = 0; i < n; ++i)
+        else
         {
             for (int l = 0; l < numFilters; ++l)
             {
                 if (! running[l])
                     continue;
 
-                const float x = c.buses.filter[l][i];
-
                 if (isLadder[l])
                 {
-                    c.filtered[l][i] = v.ladder[l].step<Math> (x, c.ladder[l][i], ladderFeedback[l], ladderOutGain[l]);
+                    for (int i = 0; i < n; ++i)
+                        runLadder (l, i);
                 }
                 else
                 {
                     const int type = st.filterType[l];
                     auto& stages = v.svf[l];
-                    stages[0].process (x, c.svf[l][i]);
-                    stages[1].process (stages[0].output (type), c.svf[l][i]);
-                    c.filtered[l][i] = stages[1].output (type);
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const SvfCoefficients coefficients = c.filter[l].svfAt (i, damping[l]);
+                        stages[0].process (c.buses.filter[l][i], coefficients);
+                        stages[1].process (stages[0].output (type), coefficients);
+                        c.filtered[l][i] = stages[1].output (type);
+                    }
                 }
             }
         }
@@ -733,13 +853,14 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
 
             if (isLadder[l])
             {
-                v.ladder[l].gain = c.ladder[l][n - 1].G;
+                v.ladder[l].gain = c.filter[l].G[n - 1];
                 v.ladder[l].feedback = ladderFeedback[l];
             }
             else
             {
-                v.svf[l][0].use (c.svf[l][n - 1]);
-                v.svf[l][1].use (c.svf[l][n - 1]);
+                const SvfCoefficients last = c.filter[l].svfAt (n - 1, damping[l]);
+                v.svf[l][0].use (last);
+                v.svf[l][1].use (last);
             }
         }
 

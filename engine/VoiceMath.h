@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "VoiceSimd.h"
+
 // The elementary arithmetic a voice needs per sample, in two interchangeable sets with the same
 // interface. LibmMath is the plain form: the C library's single-precision functions and the
 // ladder exactly as written. VoiceMath, the set the voices play with, keeps the C library where
@@ -18,33 +20,46 @@ namespace Vorn
 
 // tan(x) within 5e-7 relative for 0 <= x <= 1.5, the range of the filters' warp (at most
 // 0.45 pi): short series of sin and cos on at most pi/4, above that the cotangent of
-// pi/2 - x. No branch, so that a loop of them can pipeline.
-inline float fastTan (float x) noexcept
+// pi/2 - x. No branch, so that a loop of them can pipeline. V is float or Float4 (four lanes,
+// each giving the bits of the float form).
+template <typename V>
+inline V fastTanOf (V x) noexcept
 {
-    constexpr float quarterPi = 0.785398163f;
-    constexpr float halfPi = 1.57079633f;
-    x = x < 1.5f ? x : 1.5f; // beyond only at absurd sample rates; a NaN also takes 1.5
-    const bool low = x <= quarterPi;
-    const float y = low ? x : halfPi - x;
-    const float z = y * y;
-    const float s = y * (1.0f + z * (-1.0f / 6.0f + z * (1.0f / 120.0f + z * (-1.0f / 5040.0f + z * (1.0f / 362880.0f)))));
-    const float c = 1.0f + z * (-0.5f + z * (1.0f / 24.0f + z * (-1.0f / 720.0f + z * (1.0f / 40320.0f + z * (-1.0f / 3628800.0f)))));
-    return low ? s / c : c / s;
+    const V quarterPi = splat<V> (0.785398163f);
+    const V halfPi = splat<V> (1.57079633f);
+    const V one = splat<V> (1.0f);
+    x = vmin (x, splat<V> (1.5f)); // beyond only at absurd sample rates; a NaN also takes 1.5
+    const auto low = x <= quarterPi;
+    const V y = vselect (low, x, halfPi - x);
+    const V z = y * y;
+    const V s = y * (one + z * (splat<V> (-1.0f / 6.0f) + z * (splat<V> (1.0f / 120.0f) + z * (splat<V> (-1.0f / 5040.0f) + z * splat<V> (1.0f / 362880.0f)))));
+    const V c = one + z * (splat<V> (-0.5f) + z * (splat<V> (1.0f / 24.0f) + z * (splat<V> (-1.0f / 720.0f) + z * (splat<V> (1.0f / 40320.0f) + z * splat<V> (-1.0f / 3628800.0f)))));
+    return vselect (low, s / c, c / s);
 }
 
-// 2^x within 2e-7 relative, held to 2^-126 .. 2^126 (a NaN gives 2^-126).
+inline float fastTan (float x) noexcept
+{
+    return fastTanOf (x);
+}
+
+// 2^x within 2e-7 relative, held to 2^-126 .. 2^126 (a NaN gives 2^-126); V as for fastTanOf.
+template <typename V>
+inline V fastExp2Of (V x) noexcept
+{
+    const V one = splat<V> (1.0f);
+    const V shift = splat<V> (12582912.0f);
+    x = vmax (x, splat<V> (-126.0f));
+    x = vmin (x, splat<V> (126.0f));
+    const V whole = (x + shift) - shift; // x rounded to the nearest integer
+    const V f = (x - whole) * splat<V> (0.693147181f);
+    const V p = one + f * (one + f * (splat<V> (1.0f / 2.0f) + f * (splat<V> (1.0f / 6.0f) + f * (splat<V> (1.0f / 24.0f)
+                + f * (splat<V> (1.0f / 120.0f) + f * (splat<V> (1.0f / 720.0f) + f * splat<V> (1.0f / 5040.0f)))))));
+    return p * powerOfTwo (whole);
+}
+
 inline float fastExp2 (float x) noexcept
 {
-    x = x > -126.0f ? x : -126.0f;
-    x = x < 126.0f ? x : 126.0f;
-    const float whole = (x + 12582912.0f) - 12582912.0f; // x rounded to the nearest integer
-    const float f = (x - whole) * 0.693147181f;
-    const float p = 1.0f + f * (1.0f + f * (1.0f / 2.0f + f * (1.0f / 6.0f + f * (1.0f / 24.0f
-                    + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
-    const std::int32_t bits = (static_cast<std::int32_t> (whole) + 127) * (1 << 23);
-    float scale;
-    std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    return fastExp2Of (x);
 }
 
 // tanh(x) within 4e-7 relative for every x (NaN passes through): a 13/6 odd rational
@@ -67,6 +82,7 @@ inline float fastTanh (float x) noexcept
 struct LibmMath
 {
     static constexpr bool exactLadder = true;
+    static constexpr bool lanes = false;   // no four-lane forms: computed one sample at a time
 
     static float exp2 (float x) noexcept { return std::exp2 (x); }
     static float exp (float x) noexcept { return std::exp (x); }
@@ -76,22 +92,27 @@ struct LibmMath
     static float tanh (float x) noexcept { return std::tanh (x); }
 
     // Per cutoff: the factor the ladder's input stage applies to x - kS.
-    static float ladderDrive (float onePlusKG4) noexcept { return onePlusKG4; }
+    template <typename V>
+    static V ladderDrive (V onePlusKG4) noexcept { return onePlusKG4; }
 };
 
 // The set the voices play with.
 struct VoiceMath
 {
     static constexpr bool exactLadder = false;
+    static constexpr bool lanes = true;   // cutoffExp2, tan and ladderDrive also take Float4
 
     static float exp2 (float x) noexcept { return std::exp2 (x); }
     static float exp (float x) noexcept { return std::exp (x); }
     static float sin (float x) noexcept { return std::sin (x); }
-    static float cutoffExp2 (float x) noexcept { return fastExp2 (x); }
-    static float tan (float x) noexcept { return fastTan (x); }
+    template <typename V>
+    static V cutoffExp2 (V x) noexcept { return fastExp2Of (x); }
+    template <typename V>
+    static V tan (V x) noexcept { return fastTanOf (x); }
     static float tanh (float x) noexcept { return fastTanh (x); }
 
-    static float ladderDrive (float onePlusKG4) noexcept { return 1.0f / (6.0f * onePlusKG4); }
+    template <typename V>
+    static V ladderDrive (V onePlusKG4) noexcept { return splat<V> (1.0f) / (splat<V> (6.0f) * onePlusKG4); }
 };
 
 } // namespace Vorn
