@@ -55,9 +55,19 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
-    // Saved state: not written yet; the host's saved bytes are neither produced nor read.
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // Saved state (core/SavedState.cpp): the parameter tree with the program, bank index and
+    // trim, and for an edited bank the bank itself, as the framework's XML-in-binary chunk. A
+    // chunk that cannot be read whole is ignored and leaves everything as it was.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Single-patch files (message thread; core/PatchFile.cpp).
+    // Writes the live values with the current program's name through a temporary file that then
+    // replaces `file`. False, leaving any existing file as it was, when that fails.
+    bool savePatchFile (const juce::File& file);
+    // Sets the live parameters a patch file names and renames the current program; the stored
+    // patch stays. False, changing nothing, when the file is not a readable patch file.
+    bool loadPatchFile (const juce::File& file);
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
