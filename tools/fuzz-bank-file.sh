@@ -14,5 +14,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build-fuzz/tools/fuzz_bank_file -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build-fuzz/ "$scratch" tests/core/corpus/bank_file
+# The progress lines go to a log; all of it is shown when the fuzzer finds something.
+log=build-fuzz/fuzz-bank-file.log
+if ! build-fuzz/tools/fuzz_bank_file -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build-fuzz/ "$scratch" tests/core/corpus/bank_file >"$log" 2>&1; then
+    cat "$log"
+    echo "fuzz_bank_file failed; the input that failed is in build-fuzz/"
+    exit 1
+fi
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" || tail -n 5 "$log"

@@ -2,10 +2,14 @@
 # Installs the build dependencies, builds everything and runs every test.
 #   tools/test.sh             release build in build/
 #   tools/test.sh --sanitize  the tests again under AddressSanitizer and UBSan, in build-asan/
+#   tools/test.sh --fuzz [s]  the bank file reader under libFuzzer for s seconds (default 60), in build-fuzz/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+if [ "${1:-}" = "--fuzz" ]; then
+    exec bash tools/fuzz-bank-file.sh "${2:-60}"
+fi
 if [ "${1:-}" = "--sanitize" ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF \
           -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
