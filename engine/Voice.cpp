@@ -41,17 +41,11 @@ namespace
         return clampOrLow (inc, 0.0f, maxPhaseIncrement);
     }
 
-    // A source's input to the ring modulator by its code.
-    inline float ringSource (int code, float fmSine, const float* oscOut, float heldNoise) noexcept
-    {
-        switch (code)
-        {
-            case ringInputOsc1Sine: return fmSine;
-            case ringInputOsc2: return oscOut[1];
-            case ringInputOsc3: return oscOut[2];
-            default: return heldNoise;
-        }
-    }
+    // A voice renders in chunks of at most this many samples, each step of the per-sample work
+    // running over the whole chunk before the next step starts. Every sample still sees exactly
+    // the arithmetic of the per-sample order; only independent work is regrouped, so that it
+    // pipelines and the filters' feedback loops are not waited on by everything else.
+    constexpr int chunkLength = 32;
 
     // Where an oscillator reads its wave, fixed for one render call.
     struct OscTables
@@ -86,47 +80,112 @@ namespace
 
             numFrames = n;
         }
+    };
 
-        // One sample at phase ph with increment inc and shape sh (0..10).
-        float read (float ph, float inc, float sh) const noexcept
+    // Per-sample values an oscillator computes before it reads its tables.
+    struct OscScratch
+    {
+        float shape[chunkLength];
+        float level[chunkLength];      // table level, a whole number 0..9
+        float position[chunkLength];   // warped phase (waves 0..17) or morph position (18..46)
+        float dcScale[chunkLength];    // 2 width - 1 (waves 0..17)
+    };
+
+    // mipLevel of four increments, as floats: the same steps on the same bits.
+    inline Float4 mipLevelOf (Float4 increment) noexcept
+    {
+        const Float4 h = Float4::broadcast (24000.0f) / vmax (Float4::broadcast (levelReferenceRate) * increment, Float4::broadcast (1.0f));
+        const Float4 level = Float4::broadcast (10.0f) - exponentOf (h);
+        return vmin (vmax (level, Float4::broadcast (0.0f)), Float4::broadcast ((float) (numWaveLevels - 1)));
+    }
+
+    // clampOrLow for lo < hi, four at a time (a NaN takes lo).
+    inline Float4 clampOrLow (Float4 x, float lo, float hi) noexcept
+    {
+        return vmin (vmax (x, Float4::broadcast (lo)), Float4::broadcast (hi));
+    }
+
+    // The oscillator's samples 0..n-1 (times 5, in volts) from the phases and increments of the
+    // chunk and its shape knob and modulation: the warp or the morph crossfade sample by sample,
+    // with the arithmetic that does not touch the tables done four samples at a time (phase, inc
+    // and shapeMod are read up to the next multiple of four).
+    void readChunk (const OscTables& t, float knob, const float* shapeMod, const float* phase, const float* inc, int n,
+                    float* out, OscScratch& s) noexcept
+    {
+        if (t.base == nullptr)
         {
-            if (base == nullptr)
-                return 0.0f;
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
 
-            if (! morph)
+        const int padded = (n + 3) & ~3;
+
+        for (int i = 0; i < padded; i += 4)
+        {
+            const Float4 sh = clampOrLow (clampOrLow (Float4::load (shapeMod + i), 0.0f, 10.0f) + Float4::broadcast (knob), 0.0f, 10.0f);
+            sh.store (s.shape + i);
+        }
+
+        if (! t.morph)
+        {
+            for (int i = 0; i < padded; i += 4)
             {
-                // Pulse-width warp: the first half of the table plays during `width` of the
-                // period; the DC correction removes the mean that the warp shifts in.
-                const float w = sh * 0.1f;
-                const float width = (1.0f - std::min (0.96f, w)) * 0.5f;
-                const float warped = ph < width ? ph * 0.5f / width
-                                                : (ph - width) * 0.5f / (1.0f - width) + 0.5f;
-                const int level = mipLevel (inc * 0.5f / width);
-                const float s = readLevel (base + level * waveLevelLength, warped * (float) waveCycleLength);
-                return s - (2.0f * width - 1.0f) * dcOffset[level];
+                const Float4 half = Float4::broadcast (0.5f);
+                const Float4 one = Float4::broadcast (1.0f);
+                const Float4 ph = Float4::load (phase + i);
+                const Float4 w = Float4::load (s.shape + i) * Float4::broadcast (0.1f);
+                const Float4 width = (one - vmin (w, Float4::broadcast (0.96f))) * half;
+                const Float4 warped = vselect (ph < width, ph * half / width, (ph - width) * half / (one - width) + half);
+                warped.store (s.position + i);
+                mipLevelOf (Float4::load (inc + i) * half / width).store (s.level + i);
+                (Float4::broadcast (2.0f) * width - one).store (s.dcScale + i);
             }
 
-            const int level = mipLevel (inc);
-            const float x = ph * (float) waveCycleLength;
-            const int offset = level * waveLevelLength;
+            for (int i = 0; i < n; ++i)
+            {
+                const int level = static_cast<int> (s.level[i]);
+                const float v = readLevel (t.base + level * waveLevelLength, s.position[i] * (float) waveCycleLength);
+                out[i] = 5.0f * (v - s.dcScale[i] * t.dcOffset[level]);
+            }
 
-            if (numFrames < 2)
-                return readLevel (base + offset, x);
+            return;
+        }
 
-            const float pos = clampOrLow (sh * 0.1f, 0.0f, 1.0f) * (float) (numFrames - 1);
-            const int f = std::min (numFrames - 2, static_cast<int> (pos));
+        for (int i = 0; i < padded; i += 4)
+            mipLevelOf (Float4::load (inc + i)).store (s.level + i);
+
+        if (t.numFrames < 2)
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = 5.0f * readLevel (t.base + static_cast<int> (s.level[i]) * waveLevelLength, phase[i] * (float) waveCycleLength);
+
+            return;
+        }
+
+        const float lastFrame = (float) (t.numFrames - 1);
+
+        for (int i = 0; i < padded; i += 4)
+            (clampOrLow (Float4::load (s.shape + i) * Float4::broadcast (0.1f), 0.0f, 1.0f) * Float4::broadcast (lastFrame)).store (s.position + i);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int offset = static_cast<int> (s.level[i]) * waveLevelLength;
+            const float x = phase[i] * (float) waveCycleLength;
+            const float pos = s.position[i];
+            const int f = std::min (t.numFrames - 2, static_cast<int> (pos));
             const float fraction = pos - (float) f;
-            const float a = readLevel ((f == 0 ? base : frames[f]) + offset, x);
+            const float a = readLevel ((f == 0 ? t.base : t.frames[f]) + offset, x);
+            float v = a;
 
             if (fraction > 0.0f)
             {
-                const float b = readLevel (frames[f + 1] + offset, x);
-                return a + (b - a) * fraction;
+                const float b = readLevel (t.frames[f + 1] + offset, x);
+                v = a + (b - a) * fraction;
             }
 
-            return a;
+            out[i] = 5.0f * v;
         }
-    };
+    }
 
     // Remembers the last argument of a costly function so that a slice with unmodulated inputs
     // computes it once; the result is the same as computing it every sample.
@@ -136,11 +195,6 @@ namespace
         float value = 0.0f;
     };
 
-    // A voice renders in chunks of at most this many samples, each step of the per-sample work
-    // running over the whole chunk before the next step starts. Every sample still sees exactly
-    // the arithmetic of the per-sample order; only independent work is regrouped, so that it
-    // pipelines and the filters' feedback loops are not waited on by everything else.
-    constexpr int chunkLength = 32;
 
     // The modulation sums of the samples of one chunk; cleared per chunk.
     struct ModSums
@@ -309,12 +363,12 @@ namespace
                 if (ladder)
                 {
                     for (float* a : { warp, G, G2, G3, drive, oneMinusG, sixG, feedbackDrive })
-                        std::fill (a + 1, a + n, a[0]);
+                        std::fill (a + 1, a + padded, a[0]);
                 }
                 else
                 {
                     for (float* a : { warp, a1, a2, a3 })
-                        std::fill (a + 1, a + n, a[0]);
+                        std::fill (a + 1, a + padded, a[0]);
                 }
             }
             else if constexpr (Math::lanes)
@@ -365,6 +419,67 @@ namespace
         }
     };
 
+    // Two ladders through n samples at once, filter 1 in the even lanes and filter 2 in the odd
+    // ones: LadderState::step (the regrouped form) lane by lane, so each filter gets the bits it
+    // would get alone, in about the time of one.
+    template <typename Math>
+    void runLadderPair (LadderState (&state)[numFilters], const FilterRun (&f)[numFilters], const float (&in)[numFilters][chunkLength],
+                        float (&out)[numFilters][chunkLength], const float (&outGain)[numFilters], int n) noexcept
+    {
+        constexpr int numInputs = 8;
+        alignas (16) float pairs[numInputs][2 * chunkLength];
+        const float* first[numInputs] { in[0], f[0].G, f[0].G2, f[0].G3, f[0].drive, f[0].oneMinusG, f[0].sixG, f[0].feedbackDrive };
+        const float* second[numInputs] { in[1], f[1].G, f[1].G2, f[1].G3, f[1].drive, f[1].oneMinusG, f[1].sixG, f[1].feedbackDrive };
+        const int padded = (n + 3) & ~3;
+
+        for (int q = 0; q < numInputs; ++q)
+            for (int i = 0; i < padded; i += 4)
+                Float4::interleave (Float4::load (first[q] + i), Float4::load (second[q] + i), pairs[q] + 2 * i);
+
+        Float4 s[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const float both[2] { state[0].state[j], state[1].state[j] };
+            s[j] = Float4::loadPair (both);
+        }
+
+        const Float4 gain = Float4::loadPair (outGain);
+        alignas (16) float result[2 * chunkLength];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int p = 2 * i;
+            const Float4 G = Float4::loadPair (pairs[1] + p);
+            const Float4 oneMinusG = Float4::loadPair (pairs[5] + p);
+            const Float4 T = (Float4::loadPair (pairs[3] + p) * s[0] + Float4::loadPair (pairs[2] + p) * s[1] + G * s[2]) + s[3];
+            const Float4 t = Math::tanh (Float4::loadPair (pairs[0] + p) * Float4::loadPair (pairs[4] + p) - Float4::loadPair (pairs[7] + p) * T);
+            Float4 y = Float4::loadPair (pairs[6] + p) * t + oneMinusG * s[0];
+            s[0] = (y + y) - s[0];
+
+            for (int j = 1; j < 4; ++j)
+            {
+                y = G * y + oneMinusG * s[j];
+                s[j] = (y + y) - s[j];
+            }
+
+            (y * gain).storePair (result + p);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            out[0][i] = result[2 * i];
+            out[1][i] = result[2 * i + 1];
+        }
+
+        for (int j = 0; j < 4; ++j)
+        {
+            float both[2];
+            s[j].storePair (both);
+            state[0].state[j] = both[0];
+            state[1].state[j] = both[1];
+        }
+    }
+
     // Everything a chunk computes, sample by sample.
     struct Chunk
     {
@@ -375,6 +490,7 @@ namespace
         float volts[chunkLength];
         float inc[chunkLength];
         float phase[chunkLength];                   // single-precision phase each sample reads
+        OscScratch oscScratch;
         bool wrapped[chunkLength];                  // oscillator 1 wrapped in this sample
         float syncFrac[chunkLength];
         float syncInc[chunkLength];
@@ -400,6 +516,29 @@ namespace
             if (st.envMod[k].dest == dest || st.lfoDest[k] == dest)
                 return true;
         return false;
+    }
+
+    // Envelope e through n samples (counters, step, output). Without a pending delay or release
+    // count, an envelope in sustain or idle repeats one value: one step gives the chunk.
+    void runEnvelope (EnvState& e, bool inverted, float* out, int n) noexcept
+    {
+        const bool counting = e.delayCount > 0 || e.releaseCount >= 0;
+
+        if (! counting && (e.stage == EnvState::sustainStage || e.stage == EnvState::idle))
+        {
+            e.step();
+            std::fill (out, out + n, e.output (inverted));
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (counting)
+                e.tickCounters();
+
+            e.step();
+            out[i] = e.output (inverted);
+        }
     }
 
     // Which signals of a render call can reach the output. Work on the others is skipped where
@@ -575,23 +714,24 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
         const int n = std::min (chunkLength, count - done);
         const int s0 = start + done;
 
-        // 1.-3. Delay and release counters, glide, envelope steps and outputs.
-        for (int i = 0; i < n; ++i)
+        // 1.-3. Delay and release counters, glide, envelope steps and outputs. The envelopes and
+        // the glide do not depend on each other, so each runs through the chunk on its own.
+        for (int k = 0; k < numEnvelopes; ++k)
+            runEnvelope (v.env[k], st.envInvert[k], c.envOut[k], n);
+
+        if (glideOn)
         {
-            for (auto& e : v.env)
-                e.tickCounters();
-
-            float p = v.targetPitch + st.bend;
-            if (glideOn)
-                p = v.pitch + (p - v.pitch) * v.glideCoef;
-            v.pitch = p;
-            c.pitch[i] = p;
-
-            for (int k = 0; k < numEnvelopes; ++k)
+            for (int i = 0; i < n; ++i)
             {
-                v.env[k].step();
-                c.envOut[k][i] = v.env[k].output (st.envInvert[k]);
+                const float p = v.pitch + ((v.targetPitch + st.bend) - v.pitch) * v.glideCoef;
+                v.pitch = p;
+                c.pitch[i] = p;
             }
+        }
+        else
+        {
+            v.pitch = v.targetPitch + st.bend;
+            std::fill (c.pitch, c.pitch + n, v.pitch);
         }
 
         // 4. Modulation sums: envelope 1, LFO 1, envelope 2, LFO 2, envelope 3, LFO 3. An LFO
@@ -692,13 +832,13 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
 
             v.phase[k] = phase;
 
+            // The four-sample groups read a little past n: give them defined values.
+            for (int i = n; i < ((n + 3) & ~3); ++i)
+                c.phase[i] = c.inc[i] = 0.0f;
+
             if (usage.oscOut[k])
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    const float sh = clampOrLow (clampOrLow (c.mod.shape[k][i], 0.0f, 10.0f) + o.shape, 0.0f, 10.0f);
-                    c.oscOut[k][i] = 5.0f * osc[k].read (c.phase[i], c.inc[i], sh);
-                }
+                readChunk (osc[k], o.shape, c.mod.shape[k], c.phase, c.inc, n, c.oscOut[k], c.oscScratch);
 
                 for (int i = 0; i < n; ++i)
                     c.levelled[k][i] = (o.level + c.mod.level[k][i]) * c.oscOut[k][i] * 0.1f;
@@ -812,10 +952,17 @@ static void renderSamples (Voice& v, float* out, int start, int count, const Set
 
         if (running[0] && running[1] && isLadder[0] && isLadder[1])
         {
-            for (int i = 0; i < n; ++i)
+            if constexpr (Math::lanes && ! Math::exactLadder)
             {
-                runLadder (0, i);
-                runLadder (1, i);
+                runLadderPair<Math> (v.ladder, c.filter, c.buses.filter, c.filtered, ladderOutGain, n);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    runLadder (0, i);
+                    runLadder (1, i);
+                }
             }
         }
         else

@@ -65,17 +65,24 @@ inline float fastExp2 (float x) noexcept
 // tanh(x) within 4e-7 relative for every x (NaN passes through): a 13/6 odd rational
 // approximation on |x| <= 7.905, where tanh reaches 1 to single precision, evaluated in a
 // shallow tree so that its latency stays short.
+template <typename V>
+inline V fastTanhOf (V x) noexcept
+{
+    const V limit = splat<V> (7.90531110763549805f);
+    const V minusLimit = splat<V> (-7.90531110763549805f);
+    const V c = vselect (x < minusLimit, minusLimit, vselect (limit < x, limit, x));
+    const V x2 = c * c;
+    const V x4 = x2 * x2;
+    const V x8 = x4 * x4;
+    const V num = c * (((splat<V> (4.89352455891786e-03f) + splat<V> (6.37261928875436e-04f) * x2) + (splat<V> (1.48572235717979e-05f) + splat<V> (5.12229709037114e-08f) * x2) * x4)
+                       + ((splat<V> (-8.60467152213735e-11f) + splat<V> (2.00018790482477e-13f) * x2) + splat<V> (-2.76076847742355e-16f) * x4) * x8);
+    const V den = (splat<V> (4.89352518554385e-03f) + splat<V> (2.26843463243900e-03f) * x2) + (splat<V> (1.18534705686654e-04f) + splat<V> (1.19825839466702e-06f) * x2) * x4;
+    return num / den;
+}
+
 inline float fastTanh (float x) noexcept
 {
-    constexpr float limit = 7.90531110763549805f;
-    const float c = x < -limit ? -limit : (x > limit ? limit : x);
-    const float x2 = c * c;
-    const float x4 = x2 * x2;
-    const float x8 = x4 * x4;
-    const float num = c * (((4.89352455891786e-03f + 6.37261928875436e-04f * x2) + (1.48572235717979e-05f + 5.12229709037114e-08f * x2) * x4)
-                           + ((-8.60467152213735e-11f + 2.00018790482477e-13f * x2) + -2.76076847742355e-16f * x4) * x8);
-    const float den = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) + (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
-    return num / den;
+    return fastTanhOf (x);
 }
 
 // The C library's functions and the ladder exactly as written.
@@ -109,7 +116,8 @@ struct VoiceMath
     static V cutoffExp2 (V x) noexcept { return fastExp2Of (x); }
     template <typename V>
     static V tan (V x) noexcept { return fastTanOf (x); }
-    static float tanh (float x) noexcept { return fastTanh (x); }
+    template <typename V>
+    static V tanh (V x) noexcept { return fastTanhOf (x); }
 
     template <typename V>
     static V ladderDrive (V onePlusKG4) noexcept { return splat<V> (1.0f) / (splat<V> (6.0f) * onePlusKG4); }
