@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 // Construction, the host's fixed questions, the bus layout check and the plug-in factory.
 
 VornProcessor::VornProcessor()
@@ -44,10 +46,10 @@ bool VornProcessor::isMidiEffect() const
     return false;
 }
 
-// Until the instrument's own panel exists, the framework's generic editor shows the parameters.
+// The plug-in window: the image-drawn panel.
 juce::AudioProcessorEditor* VornProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VornEditor (*this);
 }
 
 bool VornProcessor::hasEditor() const

@@ -1,0 +1,119 @@
+#include "ControlMenus.h"
+
+#include "ArtControl.h"
+#include "Params.h"
+#include "Wavetables.h"
+
+namespace Vorn
+{
+
+namespace
+{
+
+constexpr float waveStepWidth = 0.90909094f; // 10/11 in single precision: one wave's step
+constexpr float extendedWavesStart = 10.0f;  // Wave values above this select waves 11..46
+
+} // namespace
+
+juce::PopupMenu choiceMenu (const juce::StringArray& choices, int currentChoice)
+{
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < choices.size(); ++i)
+        menu.addItem (i + 1, choices[i], true, i == currentChoice);
+
+    return menu;
+}
+
+juce::String waveMenuCategory (int wave)
+{
+    return wave < numClassicWaves ? juce::String ("Original") : oscWaveCategory (wave);
+}
+
+juce::PopupMenu waveMenu (int currentWave)
+{
+    juce::PopupMenu menu;
+    juce::PopupMenu submenu;
+    juce::String category;
+    const auto currentCategory = waveMenuCategory (currentWave);
+
+    const auto addSubmenu = [&]
+    {
+        menu.addSubMenu (category, submenu, true, nullptr, category == currentCategory);
+        submenu = {};
+    };
+
+    for (int k = 0; k < numWaveTables; ++k)
+    {
+        const auto waveCategory = waveMenuCategory (k);
+
+        if (waveCategory != category)
+        {
+            if (category.isNotEmpty())
+                addSubmenu();
+            category = waveCategory;
+        }
+
+        submenu.addItem (k + 1, oscWaveName (k), true, k == currentWave);
+    }
+
+    addSubmenu();
+    return menu;
+}
+
+float waveMenuValue (int wave)
+{
+    if (wave < numClassicWaves)
+        return (static_cast<float> (wave) + 0.5f) * waveStepWidth;
+
+    return (static_cast<float> (wave - numClassicWaves) + 0.5f) * waveStepWidth + extendedWavesStart;
+}
+
+} // namespace Vorn
+
+//==============================================================================
+// The menus of ArtControl. Both are shown without blocking; the pick arrives later through a
+// callback that holds a safe pointer, so a control destroyed meanwhile is left alone.
+
+juce::PopupMenu ArtControl::listMenu() const
+{
+    const auto choices = Vorn::choicesOf (paramIndex);
+    return Vorn::choiceMenu (choices, Vorn::choiceIndex (realValue(), choices.size()));
+}
+
+juce::PopupMenu ArtControl::waveMenu() const
+{
+    return Vorn::waveMenu (Vorn::waveIndex (realValue()));
+}
+
+void ArtControl::showList()
+{
+    listMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                              [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
+                              {
+                                  if (safe != nullptr)
+                                      safe->listPicked (itemId);
+                              });
+}
+
+void ArtControl::showWaves()
+{
+    waveMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                              [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
+                              {
+                                  if (safe != nullptr)
+                                      safe->wavePicked (itemId);
+                              });
+}
+
+void ArtControl::listPicked (int itemId)
+{
+    if (itemId > 0 && attachment != nullptr)
+        attachment->setValueAsCompleteGesture (static_cast<float> (itemId - 1));
+}
+
+void ArtControl::wavePicked (int itemId)
+{
+    if (itemId > 0 && itemId <= Vorn::numWaveTables && attachment != nullptr)
+        attachment->setValueAsCompleteGesture (Vorn::waveMenuValue (itemId - 1));
+}

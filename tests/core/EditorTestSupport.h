@@ -1,0 +1,187 @@
+#pragma once
+
+#include "ControlTable.h"
+#include "Params.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (defined in the events module on Linux): runs one
+// pending message, or returns false at once when there is none.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace EditorTest
+{
+
+// Runs the messages that are pending now (async updates, posted key callbacks).
+inline void runPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+// The host parameter of a `paramDefs` row, found by name.
+inline juce::RangedAudioParameter& param (VornProcessor& processor, const char* name)
+{
+    const int row = Vorn::findParam (name);
+    EXPECT_GE (row, 0) << name;
+    return *processor.parameters.getParameter (Vorn::paramDefs[row].id);
+}
+
+inline void setReal (juce::RangedAudioParameter& p, float value)
+{
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+inline float realOf (const juce::RangedAudioParameter& p)
+{
+    return p.convertFrom0to1 (p.getValue());
+}
+
+// What the host sees of one parameter: 'b' for a gesture begun, 'e' for one ended, 'v' for each
+// value sent; the values in real units.
+struct HostView : juce::AudioProcessorParameter::Listener
+{
+    explicit HostView (juce::RangedAudioParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostView() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float newValue) override
+    {
+        events += 'v';
+        values.push_back (parameter.convertFrom0to1 (newValue));
+    }
+
+    void parameterGestureChanged (int, bool starting) override { events += starting ? 'b' : 'e'; }
+
+    void clear()
+    {
+        events.clear();
+        values.clear();
+    }
+
+    juce::RangedAudioParameter& parameter;
+    std::string events;
+    std::vector<float> values;
+};
+
+// An editor on a fresh processor, never put on the screen.
+struct EditorRig
+{
+    EditorRig() : editor (std::make_unique<VornEditor> (processor)) {}
+
+    VornPanel& panel() { return editor->getPanel(); }
+
+    // The control of control-table row `row`.
+    ArtControl& controlOfRow (int row)
+    {
+        int index = 0;
+        for (int r = 0; r < row; ++r)
+            if (juce::String (Vorn::controlDefs[(size_t)r].kind) != "name")
+                ++index;
+        return *panel().getControls()[index];
+    }
+
+    // The first control that edits the parameter of this name (the fader, for "FX Route").
+    ArtControl& controlOf (const char* paramName)
+    {
+        const int row = Vorn::findParam (paramName);
+        for (auto* c : panel().getControls())
+            if (c->getParamIndex() == row)
+                return *c;
+        ADD_FAILURE() << "no control for " << paramName;
+        return *panel().getControls()[0];
+    }
+
+    ArtControl& buttonFor (const char* action)
+    {
+        for (auto* c : panel().getControls())
+            if (c->getAction() == action)
+                return *c;
+        ADD_FAILURE() << "no button " << action;
+        return *panel().getControls()[0];
+    }
+
+    VornProcessor processor;
+    std::unique_ptr<VornEditor> editor;
+};
+
+// A mouse event on `c` as the framework builds one: positions in the control's own pixels.
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt,
+                                 juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                 int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, downAt, now, clicks,
+                             position != downAt);
+}
+
+// Press at `from`, drag through each vertical offset (panel pixels, positive downwards), release
+// at the last one.
+inline void drag (juce::Component& c, std::initializer_list<float> offsets, juce::ModifierKeys mods = {})
+{
+    const juce::Point<float> from (c.getWidth() / 2.0f, c.getHeight() / 2.0f);
+    const auto buttons = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+    c.mouseDown (mouseAt (c, from, from, buttons));
+
+    auto at = from;
+    for (float dy : offsets)
+    {
+        at = from.translated (0.0f, dy);
+        c.mouseDrag (mouseAt (c, at, from, buttons));
+    }
+
+    c.mouseUp (mouseAt (c, at, from, mods));
+}
+
+inline void click (juce::Component& c,
+                   juce::ModifierKeys buttons = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+{
+    const juce::Point<float> at (c.getWidth() / 2.0f, c.getHeight() / 2.0f);
+    c.mouseDown (mouseAt (c, at, at, buttons));
+    c.mouseUp (mouseAt (c, at, at, {}));
+}
+
+inline void wheel (juce::Component& c, float deltaY)
+{
+    juce::MouseWheelDetails details{};
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    const juce::Point<float> at (c.getWidth() / 2.0f, c.getHeight() / 2.0f);
+    c.mouseWheelMove (mouseAt (c, at, at, {}), details);
+}
+
+// The items of a pop-up menu's top level.
+struct MenuLine
+{
+    int id;
+    juce::String text;
+    bool ticked;
+    bool hasSubMenu;
+};
+
+inline std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        lines.push_back ({item.itemID, item.text, item.isTicked, item.subMenu != nullptr});
+    }
+    return lines;
+}
+
+} // namespace EditorTest
