@@ -15,6 +15,20 @@ constexpr float extendedWavesStart = 10.0f;  // Wave values above this select wa
 
 } // namespace
 
+MenuShower& menuShower()
+{
+    static MenuShower shower =
+        [] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
+    { juce::PopupMenu (menu).showMenuAsync (options, std::move (done)); };
+    return shower;
+}
+
+void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)> done)
+{
+    if (auto& shower = menuShower())
+        shower (menu, options, std::move (done));
+}
+
 juce::PopupMenu choiceMenu (const juce::StringArray& choices, int currentChoice)
 {
     juce::PopupMenu menu;
@@ -88,22 +102,22 @@ juce::PopupMenu ArtControl::waveMenu() const
 
 void ArtControl::showList()
 {
-    listMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                              [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
-                              {
-                                  if (safe != nullptr)
-                                      safe->listPicked (itemId);
-                              });
+    Vorn::showMenu (listMenu(), juce::PopupMenu::Options().withTargetComponent (this),
+                    [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
+                    {
+                        if (safe != nullptr)
+                            safe->listPicked (itemId);
+                    });
 }
 
 void ArtControl::showWaves()
 {
-    waveMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                              [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
-                              {
-                                  if (safe != nullptr)
-                                      safe->wavePicked (itemId);
-                              });
+    Vorn::showMenu (waveMenu(), juce::PopupMenu::Options().withTargetComponent (this),
+                    [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
+                    {
+                        if (safe != nullptr)
+                            safe->wavePicked (itemId);
+                    });
 }
 
 void ArtControl::listPicked (int itemId)

@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "BankImportExport.h"
+#include "ControlMenus.h"
 #include "PluginProcessor.h"
 
 // The panel's buttons: program stepping, renaming and copying, the bank menu and the four file
@@ -91,12 +92,12 @@ void VornPanel::loadBank()
 {
     // The menu opens at the name display whatever the window's scale. Its result is dropped when
     // the panel has gone meanwhile.
-    bankMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
-                              [safe = juce::Component::SafePointer<VornPanel> (this)] (int itemId)
-                              {
-                                  if (safe != nullptr)
-                                      safe->bankMenuPicked (itemId);
-                              });
+    Vorn::showMenu (bankMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
+                    [safe = juce::Component::SafePointer<VornPanel> (this)] (int itemId)
+                    {
+                        if (safe != nullptr)
+                            safe->bankMenuPicked (itemId);
+                    });
 }
 
 void VornPanel::saveBank()

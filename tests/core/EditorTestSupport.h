@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlMenus.h"
 #include "ControlTable.h"
 #include "Params.h"
 #include "PluginEditor.h"
@@ -183,5 +184,40 @@ inline std::vector<MenuLine> linesOf (const juce::PopupMenu& menu)
     }
     return lines;
 }
+
+// Catches the menus the panel shows, instead of putting them on the screen, and answers them.
+struct MenuCatcher
+{
+    MenuCatcher() : saved (Vorn::menuShower())
+    {
+        Vorn::menuShower() =
+            [this] (const juce::PopupMenu& m, const juce::PopupMenu::Options& options, std::function<void (int)> d)
+        {
+            ++shown;
+            menu = m;
+            target = options.getTargetComponent();
+            targetArea = options.getTargetScreenArea();
+            done = std::move (d);
+        };
+    }
+
+    ~MenuCatcher() { Vorn::menuShower() = saved; }
+
+    // The user picks item `itemId`, or dismisses the menu with 0.
+    void answer (int itemId)
+    {
+        auto callback = std::move (done);
+        done = nullptr;
+        ASSERT_TRUE (callback != nullptr);
+        callback (itemId);
+    }
+
+    Vorn::MenuShower saved;
+    int shown = 0;
+    juce::PopupMenu menu;
+    juce::Component* target = nullptr;
+    juce::Rectangle<int> targetArea;
+    std::function<void (int)> done;
+};
 
 } // namespace EditorTest
