@@ -160,7 +160,14 @@ void VornPanel::chooserFinished (ChooserKind kind, const juce::File& result)
         Vorn::saveChosenBankFile (processor, result);
         break;
     case ChooserKind::loadPatch:
+        // Only an existing file: a cancelled dialog, a folder or a missing path loads nothing.
+        if (result.existsAsFile())
+            processor.loadPatchFile (result);
+        break;
     case ChooserKind::savePatch:
+        // The empty file is a cancelled dialog.
+        if (result != juce::File())
+            processor.savePatchFile (result.withFileExtension ("vornpatch"));
         break;
     }
 }

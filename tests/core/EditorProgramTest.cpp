@@ -390,4 +390,40 @@ TEST (EditorChoosers, TheBankChoosersSaveAndLoadTheChosenFile)
     dir.deleteRecursively();
 }
 
+TEST (EditorChoosers, ThePatchChoosersSaveAndLoadTheChosenFile)
+{
+    using Kind = VornPanel::ChooserKind;
+    EditorRig rig;
+    auto& panel = rig.panel();
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto dir = folder.getFile();
+    auto& volume = param (rig.processor, "Volume");
+    setReal (volume, 3.0f);
+    rig.processor.changeProgramName (0, "Saved Sound");
+
+    panel.chooserFinished (Kind::savePatch, juce::File()); // cancelled
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    panel.chooserFinished (Kind::savePatch, dir.getChildFile ("Warm Pad"));
+    panel.chooserFinished (Kind::savePatch, dir.getChildFile ("y.txt"));
+    EXPECT_TRUE (dir.getChildFile ("Warm Pad.vornpatch").existsAsFile());
+    EXPECT_TRUE (dir.getChildFile ("y.vornpatch").existsAsFile());
+    EXPECT_FALSE (dir.getChildFile ("y.txt").exists());
+
+    setReal (volume, 8.0f);
+    rig.processor.changeProgramName (0, "Other");
+    panel.chooserFinished (Kind::loadPatch, juce::File());
+    panel.chooserFinished (Kind::loadPatch, dir);
+    panel.chooserFinished (Kind::loadPatch, dir.getChildFile ("none.vornpatch"));
+    EXPECT_FLOAT_EQ (realOf (volume), 8.0f);
+    EXPECT_EQ (rig.processor.getProgramName (0), "Other");
+
+    panel.chooserFinished (Kind::loadPatch, dir.getChildFile ("Warm Pad.vornpatch"));
+    EXPECT_FLOAT_EQ (realOf (volume), 3.0f);
+    EXPECT_EQ (rig.processor.getProgramName (0), "Saved Sound");
+
+    dir.deleteRecursively();
+}
+
 } // namespace
