@@ -19,20 +19,35 @@ Phrase hit (int note)
     return { "hit", { { note, 0.0, 0.12 } }, 1.2 };
 }
 
+// Four keys struck a few milliseconds apart, as hands strike a chord, held for `hold` seconds.
+Phrase heldChord (const char* kind, std::initializer_list<int> notes, double hold, double length)
+{
+    Phrase p { kind, {}, length };
+    double t = 0.0;
+
+    for (int note : notes)
+    {
+        p.keys.push_back ({ note, t, hold });
+        t += 0.012;
+    }
+
+    return p;
+}
+
 Phrase chord()
 {
-    return { "chord", { { 48, 0.0, 2.0 }, { 55, 0.0, 2.0 }, { 60, 0.0, 2.0 }, { 64, 0.0, 2.0 } }, 3.0 };
+    return heldChord ("chord", { 48, 55, 60, 64 }, 2.0, 3.0);
 }
 
 Phrase lowChord()
 {
-    return { "low chord", { { 36, 0.0, 2.0 }, { 43, 0.0, 2.0 }, { 48, 0.0, 2.0 }, { 51, 0.0, 2.0 } }, 3.0 };
+    return heldChord ("low chord", { 36, 43, 48, 51 }, 2.0, 3.0);
 }
 
 // A chord held long enough for a slow attack to open.
 Phrase swell()
 {
-    return { "swell", { { 48, 0.0, 4.0 }, { 55, 0.0, 4.0 }, { 60, 0.0, 4.0 }, { 64, 0.0, 4.0 } }, 5.0 };
+    return heldChord ("swell", { 48, 55, 60, 64 }, 4.0, 5.0);
 }
 
 Phrase line (const char* kind, std::initializer_list<int> notes, double step, double gate, double tail)
@@ -78,8 +93,10 @@ Phrase keys()
     for (int i = 0; i < 4; ++i)
         p.keys.push_back ({ up[i], 0.25 * i, 0.25 * i + 0.22 });
 
-    for (int note : { 48, 55, 64 })
-        p.keys.push_back ({ note, 1.0, 2.0 });
+    const int chordNotes[] = { 48, 55, 64 };
+
+    for (int i = 0; i < 3; ++i)
+        p.keys.push_back ({ chordNotes[i], 1.0 + 0.012 * i, 2.0 });
 
     return p;
 }

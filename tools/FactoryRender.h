@@ -27,7 +27,7 @@ constexpr int renderBlock = 512;
 constexpr float saturationKnee = 0.5f;
 
 // The common loudness every factory patch is trimmed to, in the measure of `loudness` below.
-constexpr double targetLoudness = -21.0;
+constexpr double targetLoudness = -27.0;
 
 // Trims stay within this range.
 constexpr float minTrim = 0.1f;

@@ -251,26 +251,67 @@ std::vector<Measured> playAndReport (const Vorn::Bank& bank, std::vector<VornRen
     return measured;
 }
 
-std::vector<float> measuredTrims (const Vorn::Bank& bank, const std::vector<Measured>& measured)
+// The gain that brings the mean loudness (in LUFS) of these signals to the target. The gated
+// measure is not quite proportional to the gain (the absolute gate lets more of a quiet tail take
+// part in the relative gate), so the gain is refined a few times.
+double gainToTarget (const std::vector<const std::vector<float>*>& signals)
 {
-    std::vector<float> trims;
+    double gain = 1.0;
 
-    for (size_t i = 0; i < measured.size(); ++i)
-        trims.push_back (VornRender::trimFor (measured[i].loudness, bank.patches[i].trim));
-
-    // The copies: one trim for the mean of their loudness (in decibels).
-    if ((int) measured.size() > firstCopy)
+    for (int pass = 0; pass < 8; ++pass)
     {
         double sum = 0.0;
 
-        for (size_t i = firstCopy; i < measured.size(); ++i)
-            sum += measured[i].loudness;
+        for (const auto* s : signals)
+        {
+            std::vector<float> scaled (*s);
 
-        const float shared = VornRender::trimFor (sum / (double) (measured.size() - firstCopy),
-                                                  bank.patches[firstCopy].trim);
+            for (auto& x : scaled)
+                x = (float) (x * gain);
 
-        for (size_t i = firstCopy; i < trims.size(); ++i)
-            trims[i] = shared;
+            sum += VornRender::loudness (scaled, VornRender::renderRate);
+        }
+
+        const double error = VornRender::targetLoudness - sum / (double) signals.size();
+
+        if (! std::isfinite (error))
+            return 1.0;
+
+        gain *= std::pow (10.0, error / 20.0);
+
+        if (std::abs (error) < 0.001)
+            break;
+    }
+
+    return gain;
+}
+
+// The trims that bring each patch, and the copies together, to the target loudness.
+std::vector<float> measuredTrims (const Vorn::Bank& bank, const std::vector<VornRender::Rendering>& renders)
+{
+    std::vector<std::vector<float>> linear;
+
+    for (const auto& r : renders)
+        linear.push_back (beforeSaturation (r.samples));
+
+    const auto trimOf = [&bank] (size_t patch, double gain)
+    { return juce::jlimit (VornRender::minTrim, VornRender::maxTrim, (float) (bank.patches[patch].trim * gain)); };
+
+    std::vector<float> trims;
+    const size_t copies = std::min (linear.size(), (size_t) firstCopy);
+
+    for (size_t i = 0; i < copies; ++i)
+        trims.push_back (trimOf (i, gainToTarget ({ &linear[i] })));
+
+    if (linear.size() > copies)
+    {
+        std::vector<const std::vector<float>*> family;
+
+        for (size_t i = copies; i < linear.size(); ++i)
+            family.push_back (&linear[i]);
+
+        const float shared = trimOf (copies, gainToTarget (family));
+        trims.resize (linear.size(), shared);
     }
 
     return trims;
@@ -320,7 +361,7 @@ int main (int argc, char** argv)
 
     if (writeTrims)
     {
-        source = withTrims (source, measuredTrims (bank, measured));
+        source = withTrims (source, measuredTrims (bank, renders));
 
         if (! buildBank (source, bank, texts))
             return fail ("the source with trims makes no bank");
