@@ -56,8 +56,8 @@ private:
 
     static bool isNameChar (juce::juce_wchar c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-               || c == ':' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == ':' || c == '.';
     }
 
     static int hexValue (juce::juce_wchar c) noexcept
@@ -75,7 +75,7 @@ private:
     {
         auto q = p;
         for (; *ascii != 0; ++ascii, ++q)
-            if (*q != (juce::juce_wchar)(unsigned char)*ascii)
+            if (*q != (juce::juce_wchar) (unsigned char)*ascii)
                 return false;
         return true;
     }

@@ -93,8 +93,8 @@ Patch readPatchLine (const juce::String& line)
     for (int k = 1; k <= numParams; ++k)
     {
         const float fallback = paramDefs[k - 1].defaultValue;
-        patch.values[(size_t)(k - 1)] = (size_t)k < fields.size() ? finiteOr (readBankNumber (fields[(size_t)k]), fallback)
-                                                                    : fallback;
+        patch.values[(size_t)(k - 1)] =
+            (size_t)k < fields.size() ? finiteOr (readBankNumber (fields[(size_t)k]), fallback) : fallback;
     }
     return patch;
 }
@@ -239,7 +239,7 @@ int readIntText (const juce::String& text) noexcept
     constexpr juce::int64 limit = (juce::int64)INT_MAX + 1;
     juce::int64 value = 0;
     for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-        value = std::min (limit, value * 10 + (juce::int64)(c - '0'));
+        value = std::min (limit, value * 10 + (juce::int64) (c - '0'));
 
     return (int)juce::jlimit ((juce::int64)INT_MIN, (juce::int64)INT_MAX, negative ? -value : value);
 }

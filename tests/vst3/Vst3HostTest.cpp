@@ -177,11 +177,39 @@ TEST_F (Vst3Host, RendersAChordWithIdenticalFiniteChannels)
     plugin->releaseResources();
 }
 
+namespace
+{
+
+// The values of factory patch `index` as the factory text holds them.
+std::vector<float> factoryValues (int index)
+{
+    juce::StringArray lines, fields;
+    lines.addLines (juce::File (VORN_FACTORY_CSV).loadFileAsString());
+    lines.removeEmptyStrings();
+    fields.addTokens (lines[index], ",", "");
+    std::vector<float> values;
+    for (int k = 1; k <= numParams; ++k)
+        values.push_back (fields[k].getFloatValue());
+    return values;
+}
+
+// The instrument's own parameters, in table order, without those the VST3 wrapper adds.
+std::vector<juce::AudioProcessorParameter*> instrumentParameters (juce::AudioPluginInstance& instance)
+{
+    std::vector<juce::AudioProcessorParameter*> params;
+    for (auto* p : instance.getParameters())
+        if (p != instance.getBypassParameter() && p->isAutomatable() && p->getName (100) != "Program")
+            params.push_back (p);
+    return params;
+}
+
+} // namespace
+
 TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
 {
     plugin->setCurrentProgram (5);
-    auto* edited = plugin->getParameters()[7];
-    edited->setValueNotifyingHost (0.3f);
+    const int editedRow = 7;
+    instrumentParameters (*plugin)[(size_t)editedRow]->setValueNotifyingHost (0.3f);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -190,14 +218,25 @@ TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
     auto fresh = loadPlugin();
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (state.getData(), (int)state.getSize());
-
-    if (fresh->getParameters()[7]->getValue() != edited->getValue())
-        GTEST_SKIP() << "the instrument does not save its state yet";
-
-    const auto& a = plugin->getParameters();
-    const auto& b = fresh->getParameters();
-    ASSERT_EQ (a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i)
-        EXPECT_FLOAT_EQ (a[i]->getValue(), b[i]->getValue()) << a[i]->getName (100);
     EXPECT_EQ (fresh->getCurrentProgram(), 5);
+
+    // The host's view of the saving instance follows its program change only once the host's
+    // message loop has run, so the reference is the factory text: patch 5 with the one knob turned.
+    const auto patch = factoryValues (5);
+    const auto params = instrumentParameters (*fresh);
+    ASSERT_EQ ((int)params.size(), numParams);
+    for (int k = 0; k < numParams; ++k)
+    {
+        const auto& def = paramDefs[k];
+        const float step = juce::String (def.choices).isEmpty() ? 0.0f : 1.0f;
+        const float v = juce::jlimit (def.minValue, def.maxValue, patch[(size_t)k]);
+        const float snapped = step > 0.0f ? def.minValue + std::floor (v - def.minValue + 0.5f) : v;
+        const float expected = k == editedRow ? 0.3f : (snapped - def.minValue) / (def.maxValue - def.minValue);
+        EXPECT_NEAR (params[(size_t)k]->getValue(), expected, 1.0e-5f) << def.name;
+    }
+
+    // And the restored instance saves the same state again.
+    juce::MemoryBlock again;
+    fresh->getStateInformation (again);
+    EXPECT_EQ (again, state);
 }
