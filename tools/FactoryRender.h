@@ -26,7 +26,10 @@ constexpr int renderBlock = 512;
 // saturation below this knee, where tanh bends a signal by at most 8 %.
 constexpr float saturationKnee = 0.5f;
 
-// The common loudness every factory patch is trimmed to, in the measure of `loudness` below.
+// The common loudness every factory patch is trimmed to, in the measure of `loudness` below. The
+// short drum hits put their peak about 20 dB above this measure (a 400 ms block averages a hit of
+// a few tens of milliseconds), so this target keeps even them below the knee; held sounds peak
+// 10 to 16 dB above it.
 constexpr double targetLoudness = -27.0;
 
 // Trims stay within this range.
