@@ -119,6 +119,19 @@ void ArtControl::setPosition (float newPosition, bool partOfGesture)
 
     const float value = pd->controlFrom + (pd->controlTo - pd->controlFrom) * juce::jlimit (0.0f, 1.0f, newPosition);
 
+    sendValue (value, partOfGesture);
+}
+
+void ArtControl::sendValue (float value, bool partOfGesture)
+{
+    if (attachment == nullptr || parameter == nullptr)
+        return;
+
+    // The attachment itself skips only an exactly equal value; a change within rounding of the
+    // current value is no change either.
+    if (juce::approximatelyEqual (parameter->getValue(), parameter->convertTo0to1 (value)))
+        return;
+
     if (partOfGesture)
         attachment->setValueAsPartOfGesture (value);
     else

@@ -86,6 +86,10 @@ public:
     int getFrameHeight() const noexcept { return frameHeight; }
 
 private:
+    // Sends `value` (real units) through the attachment, within the open gesture or as one complete
+    // gesture; nothing at all when it is approximately the current value.
+    void sendValue (float value, bool partOfGesture);
+
     void parameterChanged();
     void updateTooltip();
     void flipSwitch();

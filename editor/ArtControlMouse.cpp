@@ -93,7 +93,7 @@ void ArtControl::mouseDoubleClick (const juce::MouseEvent&)
     if (!isKnobLike (kind) || attachment == nullptr || parameter == nullptr)
         return;
 
-    attachment->setValueAsCompleteGesture (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    sendValue (parameter->convertFrom0to1 (parameter->getDefaultValue()), false);
 }
 
 void ArtControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -118,7 +118,7 @@ void ArtControl::flipSwitch()
 
     const float off = juce::jmin (pd->controlFrom, pd->controlTo);
     const float on = juce::jmax (pd->controlFrom, pd->controlTo);
-    attachment->setValueAsCompleteGesture (Vorn::isOn (realValue()) ? off : on);
+    sendValue (Vorn::isOn (realValue()) ? off : on, false);
 }
 
 void ArtControl::stepList (bool up)
@@ -130,7 +130,7 @@ void ArtControl::stepList (bool up)
 
     const int current = Vorn::choiceIndex (realValue(), n);
     const int next = juce::jlimit (0, n - 1, current + (up ? 1 : -1));
-    attachment->setValueAsCompleteGesture (static_cast<float> (next));
+    sendValue (static_cast<float> (next), false);
 }
 
 void ArtControl::buttonDown()

@@ -123,11 +123,11 @@ void ArtControl::showWaves()
 void ArtControl::listPicked (int itemId)
 {
     if (itemId > 0 && attachment != nullptr)
-        attachment->setValueAsCompleteGesture (static_cast<float> (itemId - 1));
+        sendValue (static_cast<float> (itemId - 1), false);
 }
 
 void ArtControl::wavePicked (int itemId)
 {
     if (itemId > 0 && itemId <= Vorn::numWaveTables && attachment != nullptr)
-        attachment->setValueAsCompleteGesture (Vorn::waveMenuValue (itemId - 1));
+        sendValue (Vorn::waveMenuValue (itemId - 1), false);
 }

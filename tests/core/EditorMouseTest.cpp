@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <cmath>
+
 // The controls under the mouse and the wheel: positions, values and the gestures the host sees.
 
 namespace
@@ -235,6 +237,22 @@ TEST (EditorMouse, AButtonRunsItsActionOnlyWhenReleasedInside)
     next.mouseDown (mouseAt (next, inside, inside, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
     next.mouseUp (mouseAt (next, {23.0f, 11.0f}, inside, {}));
     EXPECT_EQ (rig.processor.getCurrentProgram(), 1);
+}
+
+TEST (EditorMouse, AValueWithinRoundingOfTheCurrentOneSendsNothing)
+{
+    EditorRig rig;
+    auto& volume = param (rig.processor, "Volume");
+    setReal (volume, 5.0f);
+    auto& knob = rig.controlOf ("Volume");
+    HostView host (volume);
+
+    knob.setPosition (std::nextafter (0.5f, 1.0f), false);
+    knob.setPosition (std::nextafter (0.5f, 0.0f), false);
+    EXPECT_EQ (host.events, "");
+
+    knob.setPosition (0.501f, false);
+    EXPECT_EQ (host.events, "bve");
 }
 
 } // namespace

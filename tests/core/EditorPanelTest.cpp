@@ -244,4 +244,13 @@ TEST (EditorWindow, ClosingTheWindowWithAnOpenDragEndsTheGesture)
     EXPECT_EQ (host.events.back(), 'e');
 }
 
+TEST (EditorPanel, CarriesATooltipWindowOfItsOwn)
+{
+    EditorRig rig;
+    int tooltipWindows = 0;
+    for (auto* child : rig.panel().getChildren())
+        tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (tooltipWindows, 1);
+}
+
 } // namespace
