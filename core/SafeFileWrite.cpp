@@ -34,8 +34,8 @@ bool writeFileSafely (const juce::File& target, const void* data, std::size_t si
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     const auto& temporaryFile = temporary.getFile();
 
-    const bool written = writeWhole (temporaryFile, data, size)
-                         && temporaryFile.getSize() == static_cast<juce::int64> (size);
+    const bool written =
+        writeWhole (temporaryFile, data, size) && temporaryFile.getSize() == static_cast<juce::int64> (size);
 
     // On failure the temporary file goes when `temporary` does; the target was never touched.
     return written && temporary.overwriteTargetFileWithTemporary();

@@ -30,10 +30,11 @@ juce::MemoryBlock worstCaseImage()
     constexpr int nameUnits = 1500;
     constexpr std::size_t recordOverhead = 16; // type, count, terminator, marker, name length
 
-    const auto fixedBytes = 160 + 8 + 4 * (std::size_t)handles + 4 + (std::size_t)programs * (6 + 2 * nameUnits)
-                            + (std::size_t)Vorn::numParams * (recordOverhead + 4 * (std::size_t)programs)
-                            + (std::size_t)foreign * recordOverhead;
-    const auto foreignValues = ((std::size_t)Vorn::BankFileLimits::maxFileBytes - fixedBytes) / (4 * (std::size_t)foreign);
+    const auto fixedBytes = 160 + 8 + 4 * (std::size_t)handles + 4 + (std::size_t)programs * (6 + 2 * nameUnits) +
+                            (std::size_t)Vorn::numParams * (recordOverhead + 4 * (std::size_t)programs) +
+                            (std::size_t)foreign * recordOverhead;
+    const auto foreignValues =
+        ((std::size_t)Vorn::BankFileLimits::maxFileBytes - fixedBytes) / (4 * (std::size_t)foreign);
 
     juce::MemoryOutputStream chunk;
     chunk.writeInt (852174);
@@ -83,8 +84,8 @@ void readImage (benchmark::State& state, const juce::MemoryBlock& image, std::si
     {
         Vorn::Bank bank;
         juce::String message;
-        if (!Vorn::readSynthEditBankData (image.getData(), image.getSize(), "Bench", bank, message)
-            || bank.patches.size() != expectedPrograms)
+        if (!Vorn::readSynthEditBankData (image.getData(), image.getSize(), "Bench", bank, message) ||
+            bank.patches.size() != expectedPrograms)
         {
             state.SkipWithError (message.toRawUTF8());
             break;

@@ -87,7 +87,7 @@ Chunk handMadeChunk (const std::vector<std::string>& names, int known = numParam
         Record r;
         r.type = hasChoices (k) ? 0 : 6;
         for (int j = 0; j < c.numPrograms; ++j)
-            r.values.push_back (hasChoices (k) ? (std::uint32_t)(std::int32_t)valueFor (j, k)
+            r.values.push_back (hasChoices (k) ? (std::uint32_t) (std::int32_t)valueFor (j, k)
                                                : floatBits (valueFor (j, k)));
         c.records.push_back (r);
     }
@@ -184,8 +184,8 @@ std::int32_t headerField (const juce::File& f, int offset)
     juce::MemoryBlock m;
     f.loadFileAsData (m);
     auto* b = static_cast<const std::uint8_t*> (m.getData());
-    return (std::int32_t)(((std::uint32_t)b[offset] << 24) | ((std::uint32_t)b[offset + 1] << 16) |
-                          ((std::uint32_t)b[offset + 2] << 8) | (std::uint32_t)b[offset + 3]);
+    return (std::int32_t) (((std::uint32_t)b[offset] << 24) | ((std::uint32_t)b[offset + 1] << 16) |
+                           ((std::uint32_t)b[offset + 2] << 8) | (std::uint32_t)b[offset + 3]);
 }
 
 struct BankFiles : ::testing::Test
@@ -332,6 +332,20 @@ TEST_F (BankFiles, ASuccessfulImportInstallsTheBankAndSelectsProgram0)
     EXPECT_EQ (p.getCurrentTrim(), 1.0f);
     expectLiveValuesOf (p, handMadeValues (2), "program 2");
 
+    // The saved state carries the imported bank.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    VornProcessor restored;
+    restored.setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_EQ (restored.getBankName(), "Pads");
+    EXPECT_EQ (restored.getBankIndex(), -1);
+    ASSERT_EQ (restored.getNumPrograms(), 3);
+    EXPECT_EQ (restored.getProgramName (1), "Glass");
+    restored.setCurrentProgram (1);
+    const auto values = handMadeValues (1);
+    for (int k = 0; k < numParams; ++k) // the saved bank keeps five decimals
+        EXPECT_NEAR (liveValue (restored, k), snapped (restored, k, values[(size_t)k]), 1.0e-5) << paramDefs[k].name;
+
     p.restoreFactoryBank();
     EXPECT_EQ (p.getBankIndex(), 0);
     EXPECT_FALSE (p.isBankEdited());
@@ -364,7 +378,8 @@ TEST_F (BankFiles, ExportRefreshesTheCurrentProgramAndImportsBack)
 {
     const int knob = aKnob();
     p.setCurrentProgram (2);
-    const auto changed = snapped (p, knob, paramDefs[knob].minValue + 0.37f * (paramDefs[knob].maxValue - paramDefs[knob].minValue));
+    const auto changed =
+        snapped (p, knob, paramDefs[knob].minValue + 0.37f * (paramDefs[knob].maxValue - paramDefs[knob].minValue));
     ASSERT_NE (changed, snapped (p, knob, factoryPatch (2).values[(size_t)knob]));
     setLive (p, knob, changed);
     log = {};
@@ -390,7 +405,8 @@ TEST_F (BankFiles, ExportRefreshesTheCurrentProgramAndImportsBack)
         {
             const auto stored = j == 2 ? liveValue (p, k) : factory.patches[j].values[(size_t)k];
             const auto& d = paramDefs[k];
-            const auto expected = hasChoices (k) ? std::nearbyint (std::clamp (stored, d.minValue, d.maxValue)) : stored;
+            const auto expected =
+                hasChoices (k) ? std::nearbyint (std::clamp (stored, d.minValue, d.maxValue)) : stored;
             ASSERT_EQ (read.patches[j].values[(size_t)k], expected) << "program " << j << ", " << d.name;
         }
     }
