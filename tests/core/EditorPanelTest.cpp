@@ -222,6 +222,13 @@ TEST (EditorWindow, RendersThePanelAndWritesItsPicture)
         EXPECT_TRUE (differs) << c->getDef().image << " at " << c->getBounds().toString();
     }
 
+    // While renaming, the yellow box stands in for the name and the rename button shows pressed.
+    rig.panel().startRename();
+    const auto renaming = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    writePng (renaming.getClippedImage ({ 600, 360, 325, 74 }).rescaled (650, 148), "editor_snapshot_renaming.png");
+    EXPECT_NE (renaming.getPixelAt (700, 400), full.getPixelAt (700, 400));
+    rig.panel().finishRename (false);
+
     editor.setSize (462, 217);
     const auto half = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (half.getBounds(), juce::Rectangle<int> (0, 0, 462, 217));
