@@ -225,7 +225,7 @@ TEST (EditorWindow, RendersThePanelAndWritesItsPicture)
     // While renaming, the yellow box stands in for the name and the rename button shows pressed.
     rig.panel().startRename();
     const auto renaming = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    writePng (renaming.getClippedImage ({ 600, 360, 325, 74 }).rescaled (650, 148), "editor_snapshot_renaming.png");
+    writePng (renaming.getClippedImage ({600, 360, 325, 74}).rescaled (650, 148), "editor_snapshot_renaming.png");
     EXPECT_NE (renaming.getPixelAt (700, 400), full.getPixelAt (700, 400));
     rig.panel().finishRename (false);
 
