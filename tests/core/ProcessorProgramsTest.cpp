@@ -141,6 +141,7 @@ TEST_F (Programs, OperationsTable)
         juce::String name;
         int hostProgramChanges;
         bool edited;
+        int trimFrom = -1; // factory program whose trim plays afterwards, -1: `program`'s own
     } cases[] = {
         {"select -1", [&] { p.setCurrentProgram (-1); }, 0, 0, name (0), 0, false},
         {"select n", [&] { p.setCurrentProgram (n); }, 0, 0, name (0), 0, false},
@@ -151,14 +152,14 @@ TEST_F (Programs, OperationsTable)
         {"rename counts characters, not bytes", [&] { p.changeProgramName (5, umlauts); }, 0, 5,
          repeated ("\xc3\xa4", 32), 1, true},
         {"rename to nothing", [&] { p.changeProgramName (6, {}); }, 0, 6, {}, 1, true},
-        {"copy program 0", [&] { p.copyProgramToNext(); }, 1, 1, "(Copy 0) " + name (0), 1, true},
+        {"copy program 0", [&] { p.copyProgramToNext(); }, 1, 1, "(Copy 0) " + name (0), 1, true, 0},
         {"copy the last program",
          [&]
          {
              p.setCurrentProgram (n - 1);
              p.copyProgramToNext();
          },
-         0, 0, ("(Copy " + juce::String (n - 1) + ") " + name (n - 1)).substring (0, 32), 1, true},
+         0, 0, ("(Copy " + juce::String (n - 1) + ") " + name (n - 1)).substring (0, 32), 1, true, n - 1},
         {"copy a long name",
          [&]
          {
@@ -166,7 +167,7 @@ TEST_F (Programs, OperationsTable)
              p.setCurrentProgram (2);
              p.copyProgramToNext();
          },
-         3, 3, ("(Copy 2) " + forty).substring (0, 32), 2, true},
+         3, 3, ("(Copy 2) " + forty).substring (0, 32), 2, true, 2},
         {"restore the factory bank",
          [&]
          {
@@ -192,7 +193,7 @@ TEST_F (Programs, OperationsTable)
         EXPECT_EQ (log.otherChanges, 0);
         EXPECT_EQ (p.isBankEdited(), c.edited);
         EXPECT_EQ (p.getNumPrograms(), n);
-        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t)c.program].trim);
+        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t) (c.trimFrom < 0 ? c.program : c.trimFrom)].trim);
         EXPECT_EQ (p.getBankIndex(), 0);
     }
 }

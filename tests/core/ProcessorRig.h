@@ -12,6 +12,12 @@ struct ProcessorRig
 {
     explicit ProcessorRig (double rate = 48000.0, int blockSize = 512, bool prepare = true) : sampleRate (rate)
     {
+        // Levels are measured at unity trim: program 0 of a copy of the factory bank, trim 1.
+        auto bank = Vorn::factoryBanks().front();
+        if (! bank.patches.empty())
+            bank.patches.front().trim = 1.0f;
+        processor.installBank (std::move (bank));
+
         if (prepare)
             processor.prepareToPlay (rate, blockSize);
         plainVoice();
