@@ -243,6 +243,11 @@ Phrase phraseFor (const juce::String& patchName)
     return phrases[0].make();
 }
 
+bool hasOwnPhrase (const juce::String& patchName)
+{
+    return std::any_of (std::begin (phrases), std::end (phrases), [&] (const NamedPhrase& p) { return patchName == p.name; });
+}
+
 Rendering renderProgram (int program, const Vorn::Bank* bank)
 {
     VornProcessor processor;

@@ -4,7 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
 // Offline playing and measuring of factory patches, shared by the render tool and the tests.
@@ -55,6 +54,9 @@ struct Phrase
 // The phrase a factory patch plays, chosen by its name; the copies of the default sound and any
 // name not in the table play the default sound's phrase.
 Phrase phraseFor (const juce::String& patchName);
+
+// True when the phrase table names this patch itself.
+bool hasOwnPhrase (const juce::String& patchName);
 
 // One patch played: its name, its phrase's kind and channel 0 of the output (both channels of
 // the output are the same).

@@ -89,6 +89,25 @@ TEST (FactorySound, EveryPatchPlaysFiniteBelowTheKneeAtTheCommonLoudness)
     }
 }
 
+TEST (FactorySound, EveryNamedPatchHasItsOwnPhraseAndDrumsPlayOneHit)
+{
+    const auto& patches = Vorn::factoryBanks().front().patches;
+    ASSERT_EQ (patches.size(), 128u);
+
+    for (size_t i = 0; i < 64; ++i)
+    {
+        const auto& name = patches[i].name;
+        EXPECT_TRUE (VornRender::hasOwnPhrase (name)) << name;
+
+        if (name.startsWith ("DRM"))
+        {
+            const auto phrase = VornRender::phraseFor (name);
+            EXPECT_STREQ (phrase.kind, "hit") << name;
+            EXPECT_EQ (phrase.keys.size(), 1u) << name;
+        }
+    }
+}
+
 TEST (FactorySound, NamedPatchesAreAllDifferentSounds)
 {
     // Patches 1 to 64 differ pairwise in at least one parameter that is not an effect setting.
