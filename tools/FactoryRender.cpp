@@ -16,18 +16,18 @@ namespace
 // Phrases, in seconds. Chords and lines sit around C; drums play their key once.
 Phrase hit (int note)
 {
-    return { "hit", { { note, 0.0, 0.12 } }, 1.2 };
+    return {"hit", {{note, 0.0, 0.12}}, 1.2};
 }
 
 // Four keys struck a few milliseconds apart, as hands strike a chord, held for `hold` seconds.
 Phrase heldChord (const char* kind, std::initializer_list<int> notes, double hold, double length)
 {
-    Phrase p { kind, {}, length };
+    Phrase p{kind, {}, length};
     double t = 0.0;
 
     for (int note : notes)
     {
-        p.keys.push_back ({ note, t, hold });
+        p.keys.push_back ({note, t, hold});
         t += 0.012;
     }
 
@@ -36,28 +36,28 @@ Phrase heldChord (const char* kind, std::initializer_list<int> notes, double hol
 
 Phrase chord()
 {
-    return heldChord ("chord", { 48, 55, 60, 64 }, 2.0, 3.0);
+    return heldChord ("chord", {48, 55, 60, 64}, 2.0, 3.0);
 }
 
 Phrase lowChord()
 {
-    return heldChord ("low chord", { 36, 43, 48, 51 }, 2.0, 3.0);
+    return heldChord ("low chord", {36, 43, 48, 51}, 2.0, 3.0);
 }
 
 // A chord held long enough for a slow attack to open.
 Phrase swell()
 {
-    return heldChord ("swell", { 48, 55, 60, 64 }, 4.0, 5.0);
+    return heldChord ("swell", {48, 55, 60, 64}, 4.0, 5.0);
 }
 
 Phrase line (const char* kind, std::initializer_list<int> notes, double step, double gate, double tail)
 {
-    Phrase p { kind, {}, 0.0 };
+    Phrase p{kind, {}, 0.0};
     double t = 0.0;
 
     for (int note : notes)
     {
-        p.keys.push_back ({ note, t, t + gate });
+        p.keys.push_back ({note, t, t + gate});
         t += step;
     }
 
@@ -68,13 +68,13 @@ Phrase line (const char* kind, std::initializer_list<int> notes, double step, do
 // A low line of short notes.
 Phrase bass()
 {
-    return line ("bass", { 36, 36, 48, 36, 39, 41, 43, 34 }, 0.25, 0.2, 0.5);
+    return line ("bass", {36, 36, 48, 36, 39, 41, 43, 34}, 0.25, 0.2, 0.5);
 }
 
 // A melody whose notes overlap slightly, so mono patches play it legato.
 Phrase lead (int transpose = 0)
 {
-    auto p = line (transpose > 0 ? "high lead" : "lead", { 60, 62, 63, 67, 70, 67, 72, 70 }, 0.3, 0.32, 0.6);
+    auto p = line (transpose > 0 ? "high lead" : "lead", {60, 62, 63, 67, 70, 67, 72, 70}, 0.3, 0.32, 0.6);
 
     for (auto& k : p.keys)
         k.note += transpose;
@@ -87,16 +87,16 @@ Phrase lead (int transpose = 0)
 // A broken chord upwards, then the chord struck together.
 Phrase keys()
 {
-    Phrase p { "keys", {}, 3.0 };
-    const int up[] = { 60, 64, 67, 72 };
+    Phrase p{"keys", {}, 3.0};
+    const int up[] = {60, 64, 67, 72};
 
     for (int i = 0; i < 4; ++i)
-        p.keys.push_back ({ up[i], 0.25 * i, 0.25 * i + 0.22 });
+        p.keys.push_back ({up[i], 0.25 * i, 0.25 * i + 0.22});
 
-    const int chordNotes[] = { 48, 55, 64 };
+    const int chordNotes[] = {48, 55, 64};
 
     for (int i = 0; i < 3; ++i)
-        p.keys.push_back ({ chordNotes[i], 1.0 + 0.012 * i, 2.0 });
+        p.keys.push_back ({chordNotes[i], 1.0 + 0.012 * i, 2.0});
 
     return p;
 }
@@ -110,7 +110,7 @@ Phrase bells (std::initializer_list<int> notes)
 // One held note.
 Phrase drone()
 {
-    return { "drone", { { 48, 0.0, 2.5 } }, 3.5 };
+    return {"drone", {{48, 0.0, 2.5}}, 3.5};
 }
 
 struct NamedPhrase
@@ -215,8 +215,8 @@ Biquad highShelf (double rate)
     const double vh = std::pow (10.0, gainDb / 20.0);
     const double vb = std::pow (vh, 0.4996667741545416);
     const double a0 = 1.0 + k / q + k * k;
-    return { (vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
-             2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
+    return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+            2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
 }
 
 Biquad highPass (double rate)
@@ -224,7 +224,7 @@ Biquad highPass (double rate)
     const double f0 = 38.13547087602444, q = 0.5003270373238773;
     const double k = std::tan (juce::MathConstants<double>::pi * f0 / rate);
     const double a0 = 1.0 + k / q + k * k;
-    return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0 };
+    return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
 }
 
 double toLufs (double meanSquare)
@@ -245,7 +245,8 @@ Phrase phraseFor (const juce::String& patchName)
 
 bool hasOwnPhrase (const juce::String& patchName)
 {
-    return std::any_of (std::begin (phrases), std::end (phrases), [&] (const NamedPhrase& p) { return patchName == p.name; });
+    return std::any_of (std::begin (phrases), std::end (phrases),
+                        [&] (const NamedPhrase& p) { return patchName == p.name; });
 }
 
 Rendering renderProgram (int program, const Vorn::Bank* bank)
@@ -274,16 +275,17 @@ Rendering renderProgram (int program, const Vorn::Bank* bank)
 
     for (const auto& k : phrase.keys)
     {
-        events.push_back ({ juce::roundToInt (k.on * renderRate), k.note, true });
-        events.push_back ({ juce::roundToInt (k.off * renderRate), k.note, false });
+        events.push_back ({juce::roundToInt (k.on * renderRate), k.note, true});
+        events.push_back ({juce::roundToInt (k.off * renderRate), k.note, false});
     }
 
     // In time order; at the same sample a key goes up before another goes down.
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
-                      { return a.sample != b.sample ? a.sample < b.sample : (! a.on && b.on); });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const Event& a, const Event& b)
+                      { return a.sample != b.sample ? a.sample < b.sample : (!a.on && b.on); });
 
     const int total = juce::roundToInt (phrase.length * renderRate);
-    result.samples.reserve ((size_t) total);
+    result.samples.reserve ((size_t)total);
     juce::AudioBuffer<float> buffer (2, renderBlock);
     juce::MidiBuffer midi;
     size_t next = 0;
@@ -298,8 +300,8 @@ Rendering renderProgram (int program, const Vorn::Bank* bank)
         for (; next < events.size() && events[next].sample < start + n; ++next)
         {
             const auto& e = events[next];
-            const auto message = e.on ? juce::MidiMessage::noteOn (1, e.note, (juce::uint8) 100)
-                                      : juce::MidiMessage::noteOff (1, e.note);
+            const auto message =
+                e.on ? juce::MidiMessage::noteOn (1, e.note, (juce::uint8)100) : juce::MidiMessage::noteOff (1, e.note);
             midi.addEvent (message, std::max (0, e.sample - start));
         }
 
@@ -319,13 +321,13 @@ double loudness (const std::vector<float>& samples, double sampleRate)
 
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double y = pass.process (shelf.process ((double) samples[i]));
+        const double y = pass.process (shelf.process ((double)samples[i]));
         squares[i] = y * y;
     }
 
     // Mean squares of 400 ms blocks starting every 100 ms, from running sums.
-    const auto blockLength = (size_t) std::llround (0.4 * sampleRate);
-    const auto step = (size_t) std::llround (0.1 * sampleRate);
+    const auto blockLength = (size_t)std::llround (0.4 * sampleRate);
+    const auto step = (size_t)std::llround (0.1 * sampleRate);
     std::vector<double> sums (squares.size() + 1, 0.0);
 
     for (size_t i = 0; i < squares.size(); ++i)
@@ -334,7 +336,7 @@ double loudness (const std::vector<float>& samples, double sampleRate)
     std::vector<double> blocks;
 
     for (size_t start = 0; start + blockLength <= squares.size(); start += step)
-        blocks.push_back ((sums[start + blockLength] - sums[start]) / (double) blockLength);
+        blocks.push_back ((sums[start + blockLength] - sums[start]) / (double)blockLength);
 
     const auto gatedMean = [&blocks] (double gateLufs)
     {
@@ -376,22 +378,22 @@ bool allFinite (const std::vector<float>& samples)
 
 float trimFor (double measured, float currentTrim)
 {
-    if (! std::isfinite (measured))
+    if (!std::isfinite (measured))
         return currentTrim;
 
-    const double trim = (double) currentTrim * std::pow (10.0, (targetLoudness - measured) / 20.0);
-    return juce::jlimit (minTrim, maxTrim, (float) trim);
+    const double trim = (double)currentTrim * std::pow (10.0, (targetLoudness - measured) / 20.0);
+    return juce::jlimit (minTrim, maxTrim, (float)trim);
 }
 
 std::vector<Rendering> renderPrograms (int count, const Vorn::Bank* bank, int threads)
 {
-    std::vector<Rendering> results ((size_t) std::max (0, count));
-    std::atomic<int> nextProgram { 0 };
+    std::vector<Rendering> results ((size_t)std::max (0, count));
+    std::atomic<int> nextProgram{0};
 
     const auto work = [&]
     {
         for (int p = nextProgram++; p < count; p = nextProgram++)
-            results[(size_t) p] = renderProgram (p, bank);
+            results[(size_t)p] = renderProgram (p, bank);
     };
 
     std::vector<std::thread> pool;

@@ -67,7 +67,7 @@ bool buildBank (const juce::String& source, Vorn::Bank& bank, VornArt::FactoryTe
 {
     juce::String error;
 
-    if (! VornArt::buildFactoryTexts (source, texts, error))
+    if (!VornArt::buildFactoryTexts (source, texts, error))
     {
         std::cerr << error << std::endl;
         return false;
@@ -75,7 +75,7 @@ bool buildBank (const juce::String& source, Vorn::Bank& bank, VornArt::FactoryTe
 
     bank = Vorn::readBankTexts ("Factory source", texts.factoryCsv.toRawUTF8(), texts.factoryCsv.getNumBytesAsUTF8(),
                                 texts.trimsText.toRawUTF8(), texts.trimsText.getNumBytesAsUTF8());
-    return (int) bank.patches.size() == VornArt::factoryPatchCount;
+    return (int)bank.patches.size() == VornArt::factoryPatchCount;
 }
 
 // The source with one "trim = " line per patch, right after its "patch:" line.
@@ -96,7 +96,7 @@ juce::String withTrims (const juce::String& source, const std::vector<float>& tr
         if (t.startsWith ("patch:") && patch < trims.size())
         {
             char text[32];
-            std::snprintf (text, sizeof (text), "trim = %.3f", (double) trims[patch++]);
+            std::snprintf (text, sizeof (text), "trim = %.3f", (double)trims[patch++]);
             out.add (text);
         }
     }
@@ -106,10 +106,11 @@ juce::String withTrims (const juce::String& source, const std::vector<float>& tr
 
 int threadCount()
 {
-    if (const auto forced = juce::SystemStats::getEnvironmentVariable ("VORN_RENDER_THREADS", {}).getIntValue(); forced > 0)
+    if (const auto forced = juce::SystemStats::getEnvironmentVariable ("VORN_RENDER_THREADS", {}).getIntValue();
+        forced > 0)
         return forced;
 
-    return (int) juce::jlimit (1u, 16u, std::thread::hardware_concurrency());
+    return (int)juce::jlimit (1u, 16u, std::thread::hardware_concurrency());
 }
 
 //==============================================================================
@@ -118,11 +119,11 @@ int threadCount()
 juce::Colour heat (float x) // 0..1, dark to bright
 {
     x = juce::jlimit (0.0f, 1.0f, x);
-    const juce::Colour stops[] = { juce::Colour (0xff000000), juce::Colour (0xff1b0c4a), juce::Colour (0xff7a1d6e),
-                                   juce::Colour (0xffd8434e), juce::Colour (0xfffba43c), juce::Colour (0xfffcfdbf) };
+    const juce::Colour stops[] = {juce::Colour (0xff000000), juce::Colour (0xff1b0c4a), juce::Colour (0xff7a1d6e),
+                                  juce::Colour (0xffd8434e), juce::Colour (0xfffba43c), juce::Colour (0xfffcfdbf)};
     const float pos = x * 5.0f;
-    const int i = juce::jmin (4, (int) pos);
-    return stops[i].interpolatedWith (stops[i + 1], pos - (float) i);
+    const int i = juce::jmin (4, (int)pos);
+    return stops[i].interpolatedWith (stops[i + 1], pos - (float)i);
 }
 
 // A spectrogram of the output: time left to right over the whole render, frequency upwards on a
@@ -132,36 +133,36 @@ juce::Image spectrogram (const std::vector<float>& samples, int width, int heigh
     constexpr int order = 11;
     constexpr int size = 1 << order;
     juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> window ((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    juce::dsp::WindowingFunction<float> window ((size_t)size, juce::dsp::WindowingFunction<float>::hann, false);
     juce::Image image (juce::Image::RGB, width, height, true);
-    std::vector<float> frame ((size_t) (2 * size));
+    std::vector<float> frame ((size_t)(2 * size));
     const double nyquist = VornRender::renderRate * 0.5;
-    const float reference = (float) size * 0.25f; // a full-scale sine's peak bin after the Hann window
+    const float reference = (float)size * 0.25f; // a full-scale sine's peak bin after the Hann window
 
     for (int x = 0; x < width; ++x)
     {
-        const auto centre = (long) ((double) x / width * (double) samples.size());
+        const auto centre = (long)((double)x / width * (double)samples.size());
         std::fill (frame.begin(), frame.end(), 0.0f);
 
         for (int i = 0; i < size; ++i)
         {
             const long s = centre - size / 2 + i;
-            frame[(size_t) i] = s >= 0 && s < (long) samples.size() ? samples[(size_t) s] : 0.0f;
+            frame[(size_t)i] = s >= 0 && s < (long)samples.size() ? samples[(size_t)s] : 0.0f;
         }
 
-        window.multiplyWithWindowingTable (frame.data(), (size_t) size);
+        window.multiplyWithWindowingTable (frame.data(), (size_t)size);
         fft.performFrequencyOnlyForwardTransform (frame.data(), true);
 
         for (int y = 0; y < height; ++y)
         {
-            const double f = 30.0 * std::pow (20000.0 / 30.0, (double) (height - 1 - y) / (height - 1));
-            const double lowerF = 30.0 * std::pow (20000.0 / 30.0, (double) (height - y) / (height - 1));
-            const int b0 = juce::jlimit (1, size / 2 - 1, (int) (f / nyquist * size / 2));
-            const int b1 = juce::jlimit (b0, size / 2 - 1, (int) (lowerF / nyquist * size / 2));
+            const double f = 30.0 * std::pow (20000.0 / 30.0, (double)(height - 1 - y) / (height - 1));
+            const double lowerF = 30.0 * std::pow (20000.0 / 30.0, (double)(height - y) / (height - 1));
+            const int b0 = juce::jlimit (1, size / 2 - 1, (int)(f / nyquist * size / 2));
+            const int b1 = juce::jlimit (b0, size / 2 - 1, (int)(lowerF / nyquist * size / 2));
             float mag = 0.0f;
 
             for (int b = b0; b <= b1; ++b)
-                mag = std::max (mag, frame[(size_t) b]);
+                mag = std::max (mag, frame[(size_t)b]);
 
             const float db = juce::Decibels::gainToDecibels (mag / reference, -200.0f);
             image.setPixelAt (x, y, heat ((db + 110.0f) / 100.0f));
@@ -175,26 +176,26 @@ bool writeSheet (const std::vector<VornRender::Rendering>& renders, const std::v
                  const juce::File& file)
 {
     constexpr int columns = 8, panelW = 236, panelH = 112, labelH = 30, gap = 6;
-    const int rows = ((int) renders.size() + columns - 1) / columns;
+    const int rows = ((int)renders.size() + columns - 1) / columns;
     juce::Image sheet (juce::Image::RGB, columns * (panelW + gap) + gap, rows * (panelH + labelH + gap) + gap, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff202020));
 
     for (size_t i = 0; i < renders.size(); ++i)
     {
-        const int x = gap + (int) (i % columns) * (panelW + gap);
-        const int y = gap + (int) (i / columns) * (panelH + labelH + gap);
+        const int x = gap + (int)(i % columns) * (panelW + gap);
+        const int y = gap + (int)(i / columns) * (panelH + labelH + gap);
         const auto& r = renders[i];
         const auto& m = measured[i];
 
         g.setColour (juce::Colours::white);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText (juce::String ((int) i + 1) + "  " + r.name, x, y, panelW, 14, juce::Justification::centredLeft);
+        g.drawText (juce::String ((int)i + 1) + "  " + r.name, x, y, panelW, 14, juce::Justification::centredLeft);
         g.setFont (juce::Font (11.0f));
         g.setColour (juce::Colours::lightgrey);
-        const auto seconds = (double) r.samples.size() / VornRender::renderRate;
-        g.drawText (juce::String (r.kind) + ", " + juce::String (seconds, 1) + " s, " + juce::String (m.loudness, 1)
-                        + " LUFS, peak " + juce::String (m.peak, 2),
+        const auto seconds = (double)r.samples.size() / VornRender::renderRate;
+        g.drawText (juce::String (r.kind) + ", " + juce::String (seconds, 1) + " s, " + juce::String (m.loudness, 1) +
+                        " LUFS, peak " + juce::String (m.peak, 2),
                     x, y + 14, panelW, 14, juce::Justification::centredLeft);
         g.drawImageAt (spectrogram (r.samples, panelW, panelH), x, y + labelH);
     }
@@ -210,7 +211,7 @@ bool writeWav (const std::vector<float>& samples, const juce::File& file)
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
 
     juce::WavAudioFormat wav;
@@ -221,15 +222,15 @@ bool writeWav (const std::vector<float>& samples, const juce::File& file)
         return false;
 
     stream.release(); // the writer owns it now
-    const float* channels[] = { samples.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    const float* channels[] = {samples.data()};
+    return writer->writeFromFloatArrays (channels, 1, (int)samples.size());
 }
 
 //==============================================================================
 
 std::vector<Measured> playAndReport (const Vorn::Bank& bank, std::vector<VornRender::Rendering>& renders)
 {
-    renders = VornRender::renderPrograms ((int) bank.patches.size(), &bank, threadCount());
+    renders = VornRender::renderPrograms ((int)bank.patches.size(), &bank, threadCount());
     std::vector<Measured> measured;
     double lowest = 1e9, highest = -1e9;
     float worstPeak = 0.0f;
@@ -238,16 +239,16 @@ std::vector<Measured> playAndReport (const Vorn::Bank& bank, std::vector<VornRen
     {
         measured.push_back (measure (renders[i]));
         const auto& m = measured.back();
-        std::printf ("%3d %-24s %-10s trim %7.3f  loudness %7.2f LUFS  peak %.3f%s\n", (int) i + 1,
-                     renders[i].name.toRawUTF8(), renders[i].kind, (double) bank.patches[i].trim, m.loudness,
-                     (double) m.peak, m.finite ? "" : "  NOT FINITE");
+        std::printf ("%3d %-24s %-10s trim %7.3f  loudness %7.2f LUFS  peak %.3f%s\n", (int)i + 1,
+                     renders[i].name.toRawUTF8(), renders[i].kind, (double)bank.patches[i].trim, m.loudness,
+                     (double)m.peak, m.finite ? "" : "  NOT FINITE");
         lowest = std::min (lowest, m.loudness);
         highest = std::max (highest, m.loudness);
         worstPeak = std::max (worstPeak, m.peak);
     }
 
     std::printf ("loudness %.2f .. %.2f LUFS (target %.1f), highest peak %.3f (knee %.2f)\n", lowest, highest,
-                 VornRender::targetLoudness, (double) worstPeak, (double) VornRender::saturationKnee);
+                 VornRender::targetLoudness, (double)worstPeak, (double)VornRender::saturationKnee);
     return measured;
 }
 
@@ -267,14 +268,14 @@ double gainToTarget (const std::vector<const std::vector<float>*>& signals)
             std::vector<float> scaled (*s);
 
             for (auto& x : scaled)
-                x = (float) (x * gain);
+                x = (float)(x * gain);
 
             sum += VornRender::loudness (scaled, VornRender::renderRate);
         }
 
-        const double error = VornRender::targetLoudness - sum / (double) signals.size();
+        const double error = VornRender::targetLoudness - sum / (double)signals.size();
 
-        if (! std::isfinite (error))
+        if (!std::isfinite (error))
             return 1.0;
 
         gain *= std::pow (10.0, error / 20.0);
@@ -295,13 +296,13 @@ std::vector<float> measuredTrims (const Vorn::Bank& bank, const std::vector<Vorn
         linear.push_back (beforeSaturation (r.samples));
 
     const auto trimOf = [&bank] (size_t patch, double gain)
-    { return juce::jlimit (VornRender::minTrim, VornRender::maxTrim, (float) (bank.patches[patch].trim * gain)); };
+    { return juce::jlimit (VornRender::minTrim, VornRender::maxTrim, (float)(bank.patches[patch].trim * gain)); };
 
     std::vector<float> trims;
-    const size_t copies = std::min (linear.size(), (size_t) firstCopy);
+    const size_t copies = std::min (linear.size(), (size_t)firstCopy);
 
     for (size_t i = 0; i < copies; ++i)
-        trims.push_back (trimOf (i, gainToTarget ({ &linear[i] })));
+        trims.push_back (trimOf (i, gainToTarget ({&linear[i]})));
 
     if (linear.size() > copies)
     {
@@ -320,15 +321,15 @@ std::vector<float> measuredTrims (const Vorn::Bank& bank, const std::vector<Vorn
 bool writeOutputs (const std::vector<VornRender::Rendering>& renders, const std::vector<Measured>& measured,
                    const juce::File& folder)
 {
-    if (! folder.createDirectory())
+    if (!folder.createDirectory())
         return false;
 
     for (size_t i = 0; i < renders.size(); ++i)
     {
-        const auto name = juce::String::formatted ("%03d ", (int) i + 1)
-                          + juce::File::createLegalFileName (renders[i].name) + ".wav";
+        const auto name =
+            juce::String::formatted ("%03d ", (int)i + 1) + juce::File::createLegalFileName (renders[i].name) + ".wav";
 
-        if (! writeWav (renders[i].samples, folder.getChildFile (name)))
+        if (!writeWav (renders[i].samples, folder.getChildFile (name)))
             return false;
     }
 
@@ -344,7 +345,7 @@ int main (int argc, char** argv)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const bool writeTrims = args.size() == 4 && args[2] == "--trims";
 
-    if (args.size() != 2 && ! writeTrims)
+    if (args.size() != 2 && !writeTrims)
         return fail ("usage: vorn_render_factory <source> <output folder> [--trims <assets folder>]");
 
     const auto sourceFile = cwd.getChildFile (args[0]);
@@ -353,7 +354,7 @@ int main (int argc, char** argv)
     Vorn::Bank bank;
     VornArt::FactoryTexts texts;
 
-    if (! buildBank (source, bank, texts))
+    if (!buildBank (source, bank, texts))
         return fail ("cannot make a bank of " + sourceFile.getFullPathName());
 
     std::vector<VornRender::Rendering> renders;
@@ -363,22 +364,22 @@ int main (int argc, char** argv)
     {
         source = withTrims (source, measuredTrims (bank, renders));
 
-        if (! buildBank (source, bank, texts))
+        if (!buildBank (source, bank, texts))
             return fail ("the source with trims makes no bank");
 
         const auto assets = cwd.getChildFile (args[3]);
         const auto write = [&assets] (const char* name, const juce::String& text)
         { return assets.getChildFile (name).replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
 
-        if (! sourceFile.replaceWithText (source, false, false, "\n") || ! write ("factory.csv", texts.factoryCsv)
-            || ! write ("trims_factory.txt", texts.trimsText))
+        if (!sourceFile.replaceWithText (source, false, false, "\n") || !write ("factory.csv", texts.factoryCsv) ||
+            !write ("trims_factory.txt", texts.trimsText))
             return fail ("cannot write the trims");
 
         std::printf ("\nwith the new trims:\n");
         measured = playAndReport (bank, renders);
     }
 
-    if (! writeOutputs (renders, measured, outFolder))
+    if (!writeOutputs (renders, measured, outFolder))
         return fail ("cannot write into " + outFolder.getFullPathName());
 
     return 0;

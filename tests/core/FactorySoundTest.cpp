@@ -19,10 +19,10 @@ using VornRender::renderRate;
 
 std::vector<float> sine (double frequency, float amplitude, double seconds, double rate = renderRate)
 {
-    std::vector<float> s ((size_t) std::llround (seconds * rate));
+    std::vector<float> s ((size_t)std::llround (seconds * rate));
 
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double) i / rate);
+        s[i] = amplitude * (float)std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (double)i / rate);
 
     return s;
 }
@@ -30,8 +30,8 @@ std::vector<float> sine (double frequency, float amplitude, double seconds, doub
 bool isEffectParameter (int index)
 {
     const juce::String name (Vorn::paramDefs[index].name);
-    return name.startsWith ("Chorus") || name.startsWith ("Flanger") || name.startsWith ("Echo")
-           || name.startsWith ("Reverb") || name == "FX Route";
+    return name.startsWith ("Chorus") || name.startsWith ("Flanger") || name.startsWith ("Echo") ||
+           name.startsWith ("Reverb") || name == "FX Route";
 }
 
 TEST (FactoryLoudness, FullScaleSineAtOneKilohertzMeasuresMinusThree)
@@ -62,26 +62,26 @@ TEST (FactoryLoudness, SilenceAfterASoundIsGatedOut)
     const auto withSilence = [] (double seconds)
     {
         auto s = sine (997.0, 0.5f, 1.0);
-        s.resize (s.size() + (size_t) std::llround (seconds * renderRate), 0.0f);
+        s.resize (s.size() + (size_t)std::llround (seconds * renderRate), 0.0f);
         return loudness (s, renderRate);
     };
 
     EXPECT_NEAR (withSilence (4.0), withSilence (1.0), 0.01);
-    EXPECT_TRUE (std::isinf (loudness (std::vector<float> ((size_t) renderRate, 0.0f), renderRate)));
+    EXPECT_TRUE (std::isinf (loudness (std::vector<float> ((size_t)renderRate, 0.0f), renderRate)));
     EXPECT_TRUE (std::isinf (loudness (sine (997.0, 0.5f, 0.2), renderRate))); // shorter than one block
 }
 
 TEST (FactorySound, EveryPatchPlaysFiniteBelowTheKneeAtTheCommonLoudness)
 {
     const auto& bank = Vorn::factoryBanks().front();
-    const int threads = (int) juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
-    const auto renders = VornRender::renderPrograms ((int) bank.patches.size(), nullptr, threads);
+    const int threads = (int)juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
+    const auto renders = VornRender::renderPrograms ((int)bank.patches.size(), nullptr, threads);
     ASSERT_EQ (renders.size(), 128u);
 
     for (size_t i = 0; i < renders.size(); ++i)
     {
         const auto& r = renders[i];
-        SCOPED_TRACE (juce::String ((int) i + 1) + " " + r.name + " (" + r.kind + ")");
+        SCOPED_TRACE (juce::String ((int)i + 1) + " " + r.name + " (" + r.kind + ")");
         ASSERT_EQ (r.name, bank.patches[i].name);
         ASSERT_TRUE (VornRender::allFinite (r.samples));
         EXPECT_LT (VornRender::peakBeforeSaturation (r.samples), VornRender::saturationKnee);
@@ -120,8 +120,8 @@ TEST (FactorySound, NamedPatchesAreAllDifferentSounds)
         {
             bool differ = false;
 
-            for (int p = 0; p < Vorn::numParams && ! differ; ++p)
-                differ = ! isEffectParameter (p) && patches[a].values[(size_t) p] != patches[b].values[(size_t) p];
+            for (int p = 0; p < Vorn::numParams && !differ; ++p)
+                differ = !isEffectParameter (p) && patches[a].values[(size_t)p] != patches[b].values[(size_t)p];
 
             EXPECT_TRUE (differ) << patches[a].name << " and " << patches[b].name << " make the same sound";
         }
@@ -139,9 +139,9 @@ TEST (FactorySound, CopiesShareTheDefaultSoundAndOneTrim)
 
         for (int p = 0; p < Vorn::numParams; ++p)
         {
-            if (! isEffectParameter (p) || juce::String (Vorn::paramDefs[p].name) == "FX Route")
+            if (!isEffectParameter (p) || juce::String (Vorn::paramDefs[p].name) == "FX Route")
             {
-                EXPECT_EQ (patches[i].values[(size_t) p], patches[0].values[(size_t) p])
+                EXPECT_EQ (patches[i].values[(size_t)p], patches[0].values[(size_t)p])
                     << patches[i].name << " " << Vorn::paramDefs[p].name;
             }
         }
@@ -160,7 +160,7 @@ TEST (FactorySound, TrimsAreSaneGainsForTheDefaultVolume)
     {
         EXPECT_GE (patch.trim, VornRender::minTrim) << patch.name;
         EXPECT_LE (patch.trim, VornRender::maxTrim) << patch.name;
-        EXPECT_EQ (patch.values[(size_t) volume], patches[0].values[(size_t) volume]) << patch.name;
+        EXPECT_EQ (patch.values[(size_t)volume], patches[0].values[(size_t)volume]) << patch.name;
     }
 }
 
