@@ -193,7 +193,7 @@ TEST_F (Programs, OperationsTable)
         EXPECT_EQ (log.otherChanges, 0);
         EXPECT_EQ (p.isBankEdited(), c.edited);
         EXPECT_EQ (p.getNumPrograms(), n);
-        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t) (c.trimFrom < 0 ? c.program : c.trimFrom)].trim);
+        EXPECT_EQ (p.getCurrentTrim(), factory().patches[(size_t)(c.trimFrom < 0 ? c.program : c.trimFrom)].trim);
         EXPECT_EQ (p.getBankIndex(), 0);
     }
 }

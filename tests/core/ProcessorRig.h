@@ -14,7 +14,7 @@ struct ProcessorRig
     {
         // Levels are measured at unity trim: program 0 of a copy of the factory bank, trim 1.
         auto bank = Vorn::factoryBanks().front();
-        if (! bank.patches.empty())
+        if (!bank.patches.empty())
             bank.patches.front().trim = 1.0f;
         processor.installBank (std::move (bank));
 
