@@ -3,12 +3,27 @@
 #   tools/test.sh             release build in build/
 #   tools/test.sh --sanitize  the tests again under AddressSanitizer and UBSan, in build-asan/
 #   tools/test.sh --fuzz [s]  the bank file reader under libFuzzer for s seconds (default 60), in build-fuzz/
+#   tools/test.sh --tsan      the threading stress tests under ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 if [ "${1:-}" = "--fuzz" ]; then
     exec bash tools/fuzz-bank-file.sh "${2:-60}"
+fi
+if [ "${1:-}" = "--tsan" ]; then
+    # Only the core test program, from only the files of the tests that overlap threads on
+    # purpose, and what it links are built; only those tests are run.
+    tsan=-fsanitize=thread
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_BUILD_BENCH=OFF \
+          -DVORN_CORE_TEST_FILES="StateStressTest.cpp;ProcessorProgramsTest.cpp" \
+          -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+          -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_C_FLAGS="$tsan" \
+          -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan"
+    cmake --build build-tsan --target vorn_core_tests -j"$jobs"
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    cd build-tsan
+    exec ctest -j"$jobs" --output-on-failure --timeout 900 -R '^(StateStress|ProgramsAcrossThreads)[.]'
 fi
 if [ "${1:-}" = "--sanitize" ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF \
