@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace Vorn;
 using namespace StateTest;
@@ -570,7 +571,8 @@ TEST (SavedState, RandomAndMutatedChunksNeverCrashOrLeaveABrokenProcessor)
 {
     juce::Random random (20240611);
     VornProcessor source;
-    source.changeProgramName (5, "Mutate me");
+    source.installBank (bankThroughFile()); // a small edited bank keeps each round quick
+    source.changeProgramName (1, "Mutate me");
     setValue (source, row ("Osc 1 Level"), 3.0f);
     const auto valid = save (source);
 
@@ -595,18 +597,19 @@ TEST (SavedState, RandomAndMutatedChunksNeverCrashOrLeaveABrokenProcessor)
                 block[(size_t)random.nextInt ((int)block.getSize())] = (char)random.nextInt (256);
         }
 
-        const Fingerprint before (p);
+        const bool random = round % 3 == 0;
+        const auto before = random ? std::optional<Fingerprint> (Fingerprint (p)) : std::nullopt;
         restore (p, block);
-        const Fingerprint after (p);
-        for (float v : after.live)
+
+        for (float v : values (p))
             ASSERT_TRUE (std::isfinite (v));
-        ASSERT_TRUE (std::isfinite (after.trim));
-        ASSERT_GE (after.program, 0);
-        ASSERT_LT (after.program, std::max (1, (int)after.names.size()));
-        ASSERT_LE (after.names.size(), 4096);
-        if (round % 3 == 0)
+        ASSERT_TRUE (std::isfinite (p.getCurrentTrim()));
+        ASSERT_GE (p.getCurrentProgram(), 0);
+        ASSERT_LT (p.getCurrentProgram(), std::max (1, p.getNumPrograms()));
+        ASSERT_LE (p.getNumPrograms(), 4096);
+        if (before)
         {
-            ASSERT_TRUE (after == before) << round;
+            ASSERT_TRUE (Fingerprint (p) == *before) << round;
         }
     }
 }
