@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("vorn_asset_generation", "", false);
+                     .getChildFile ("vorn_asset_generation_" + juce::Uuid().toDashedString());
         ASSERT_TRUE (folder.createDirectory().wasOk());
     }
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 // A fresh folder in the system's temporary folder, removed with everything in it at the end.
+// The name is random, so test processes running side by side never share (or delete) a folder.
 struct TempFolder
 {
-    TempFolder()
+    explicit TempFolder (const juce::String& prefix = "vorn_files")
         : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vorn_files", "", false))
+                   .getChildFile (prefix + "_" + juce::Uuid().toDashedString()))
     {
         dir.createDirectory();
     }

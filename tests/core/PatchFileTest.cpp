@@ -1,11 +1,7 @@
+#include "FileTestSupport.h"
 #include "StateTestSupport.h"
 
 #include <functional>
-
-#if JUCE_LINUX || JUCE_MAC
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace Vorn;
 using namespace StateTest;
@@ -35,13 +31,8 @@ std::string idOf (const char* name)
 // A folder of its own for each test, removed afterwards.
 struct PatchFiles : ::testing::Test
 {
-    PatchFiles()
-    {
-        folder =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vorn-patches", "");
-        folder.createDirectory();
-    }
-    ~PatchFiles() override { folder.deleteRecursively(); }
+    TempFolder scratch { "vorn_patches" };
+    const juce::File folder = scratch.dir;
 
     juce::File write (const juce::String& name, const std::string& bytes)
     {
@@ -76,8 +67,6 @@ struct PatchFiles : ::testing::Test
         file.deleteFile();
         return text;
     }
-
-    juce::File folder;
 };
 
 } // namespace
@@ -408,27 +397,6 @@ TEST_F (PatchFiles, ASaveIntoAMissingFolderOrOverAFolderFailsAndLeavesNothing)
 }
 
 #if JUCE_LINUX || JUCE_MAC
-// The process may write no more than `bytes` into any file while this lives: writes beyond fail
-// as on a full disk.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &old);
-        previous = std::signal (SIGXFSZ, SIG_IGN);
-        auto limit = old;
-        limit.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, previous);
-    }
-    rlimit old{};
-    void (*previous) (int) = nullptr;
-};
-
 TEST_F (PatchFiles, ASaveThatRunsOutOfSpaceKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     const auto target = write ("Keep.vornpatch", "old contents");
