@@ -6,6 +6,7 @@
 #pragma GCC diagnostic pop
 #include "BankImportExport.h"
 #include "FileTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,29 +95,6 @@ Chunk handMadeChunk (const std::vector<std::string>& names, int known = numParam
     return c;
 }
 
-juce::RangedAudioParameter& param (VornProcessor& p, int row)
-{
-    return *p.parameters.getParameter (paramDefs[row].id);
-}
-
-float liveValue (VornProcessor& p, int row)
-{
-    auto& prm = param (p, row);
-    return prm.convertFrom0to1 (prm.getValue());
-}
-
-void setLive (VornProcessor& p, int row, float value)
-{
-    auto& prm = param (p, row);
-    prm.setValueNotifyingHost (prm.convertTo0to1 (value));
-}
-
-// The value a parameter ends at when a patch value is written into it.
-float snapped (VornProcessor& p, int row, float value)
-{
-    auto& prm = param (p, row);
-    return prm.convertFrom0to1 (prm.convertTo0to1 (value));
-}
 
 // The first parameter without choices: a knob whose value goes into the file as it is.
 int aKnob()
@@ -156,7 +134,7 @@ Snapshot snapshot (VornProcessor& p)
     for (int i = 0; i < p.getNumPrograms(); ++i)
         s.names.add (p.getProgramName (i));
     for (int k = 0; k < numParams; ++k)
-        s.normalised.push_back (param (p, k).getValue());
+        s.normalised.push_back (StateTest::param (p, k).getValue());
     return s;
 }
 
@@ -168,7 +146,7 @@ const Patch& factoryPatch (int i)
 void expectLiveValuesOf (VornProcessor& p, const std::vector<float>& values, const char* what)
 {
     for (int k = 0; k < numParams; ++k)
-        EXPECT_EQ (liveValue (p, k), snapped (p, k, values[(size_t)k])) << what << ": " << paramDefs[k].name;
+        EXPECT_EQ (StateTest::value (p, k), StateTest::snapped (p, k, values[(size_t)k])) << what << ": " << paramDefs[k].name;
 }
 
 std::vector<float> handMadeValues (int program)
@@ -265,7 +243,7 @@ TEST_F (BankFiles, EveryMessageShowsAndLeavesBankProgramAndLiveValuesUnchanged)
     // A state worth keeping: program 5, a renamed program, a knob moved away from its stored value.
     p.setCurrentProgram (5);
     p.changeProgramName (1, "Renamed");
-    setLive (p, aKnob(), snapped (p, aKnob(), 0.5f * (paramDefs[aKnob()].minValue + paramDefs[aKnob()].maxValue)));
+    StateTest::setValue (p, aKnob(), StateTest::snapped (p, aKnob(), 0.5f * (paramDefs[aKnob()].minValue + paramDefs[aKnob()].maxValue)));
     const auto before = snapshot (p);
     log = {};
 
@@ -344,7 +322,7 @@ TEST_F (BankFiles, ASuccessfulImportInstallsTheBankAndSelectsProgram0)
     restored.setCurrentProgram (1);
     const auto values = handMadeValues (1);
     for (int k = 0; k < numParams; ++k) // the saved bank keeps five decimals
-        EXPECT_NEAR (liveValue (restored, k), snapped (restored, k, values[(size_t)k]), 1.0e-5) << paramDefs[k].name;
+        EXPECT_NEAR (StateTest::value (restored, k), StateTest::snapped (restored, k, values[(size_t)k]), 1.0e-5) << paramDefs[k].name;
 
     p.restoreFactoryBank();
     EXPECT_EQ (p.getBankIndex(), 0);
@@ -379,9 +357,9 @@ TEST_F (BankFiles, ExportRefreshesTheCurrentProgramAndImportsBack)
     const int knob = aKnob();
     p.setCurrentProgram (2);
     const auto changed =
-        snapped (p, knob, paramDefs[knob].minValue + 0.37f * (paramDefs[knob].maxValue - paramDefs[knob].minValue));
-    ASSERT_NE (changed, snapped (p, knob, factoryPatch (2).values[(size_t)knob]));
-    setLive (p, knob, changed);
+        StateTest::snapped (p, knob, paramDefs[knob].minValue + 0.37f * (paramDefs[knob].maxValue - paramDefs[knob].minValue));
+    ASSERT_NE (changed, StateTest::snapped (p, knob, factoryPatch (2).values[(size_t)knob]));
+    StateTest::setValue (p, knob, changed);
     log = {};
 
     ASSERT_TRUE (saveChosenBankFile (p, folder.dir.getChildFile ("My Bank")));
@@ -403,7 +381,7 @@ TEST_F (BankFiles, ExportRefreshesTheCurrentProgramAndImportsBack)
         EXPECT_EQ (read.patches[j].trim, 1.0f);
         for (int k = 0; k < numParams; ++k)
         {
-            const auto stored = j == 2 ? liveValue (p, k) : factory.patches[j].values[(size_t)k];
+            const auto stored = j == 2 ? StateTest::value (p, k) : factory.patches[j].values[(size_t)k];
             const auto& d = paramDefs[k];
             const auto expected =
                 hasChoices (k) ? std::nearbyint (std::clamp (stored, d.minValue, d.maxValue)) : stored;
@@ -416,12 +394,12 @@ TEST_F (BankFiles, ExportRefreshesTheCurrentProgramAndImportsBack)
     ASSERT_TRUE (other.loadBankFile (saved, message)) << message;
     EXPECT_EQ (other.getBankName(), "My Bank");
     other.setCurrentProgram (2);
-    EXPECT_EQ (liveValue (other, knob), changed);
+    EXPECT_EQ (StateTest::value (other, knob), changed);
 
     // The refreshed values stay in this instance's bank too.
     p.setCurrentProgram (0);
     p.setCurrentProgram (2);
-    EXPECT_EQ (liveValue (p, knob), changed);
+    EXPECT_EQ (StateTest::value (p, knob), changed);
 }
 
 TEST_F (BankFiles, TheChosenExtensionBecomesFxb)
@@ -437,7 +415,7 @@ TEST_F (BankFiles, AnEmptyBankExportsWithoutTouchingAnyPatch)
     p.setCurrentProgram (9);
     p.installBank (Bank{"Empty", {}});
     ASSERT_EQ (p.getCurrentProgram(), 9);
-    setLive (p, aKnob(), paramDefs[aKnob()].maxValue);
+    StateTest::setValue (p, aKnob(), paramDefs[aKnob()].maxValue);
     const auto before = snapshot (p);
 
     const auto target = folder.dir.getChildFile ("Empty.fxb");
@@ -462,8 +440,8 @@ TEST_F (BankFiles, AFailedWriteKeepsTheOldFileReportsFailureAndLeavesNoTemporary
 
     const int knob = aKnob();
     p.setCurrentProgram (3);
-    const auto changed = snapped (p, knob, paramDefs[knob].maxValue);
-    setLive (p, knob, changed);
+    const auto changed = StateTest::snapped (p, knob, paramDefs[knob].maxValue);
+    StateTest::setValue (p, knob, changed);
 
     EXPECT_FALSE (p.saveBankFile (plain.getChildFile ("Bank.fxb"))) << "parent is a regular file";
     EXPECT_FALSE (p.saveBankFile (sub)) << "target is a folder";
@@ -486,7 +464,7 @@ TEST_F (BankFiles, AFailedWriteKeepsTheOldFileReportsFailureAndLeavesNoTemporary
     // The refresh happened all the same.
     p.setCurrentProgram (0);
     p.setCurrentProgram (3);
-    EXPECT_EQ (liveValue (p, knob), changed);
+    EXPECT_EQ (StateTest::value (p, knob), changed);
 
     // Once the disk has room the file is replaced whole.
     ASSERT_TRUE (p.saveBankFile (keep));

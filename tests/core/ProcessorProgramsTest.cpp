@@ -1,3 +1,4 @@
+#include "StateTestSupport.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -32,34 +33,11 @@ const Bank& factory()
     return factoryBanks().front();
 }
 
-juce::RangedAudioParameter& param (VornProcessor& p, int row)
-{
-    return *p.parameters.getParameter (paramDefs[row].id);
-}
-
-float paramValue (VornProcessor& p, int row)
-{
-    auto& prm = param (p, row);
-    return prm.convertFrom0to1 (prm.getValue());
-}
-
-void setParam (VornProcessor& p, int row, float value)
-{
-    auto& prm = param (p, row);
-    prm.setValueNotifyingHost (prm.convertTo0to1 (value));
-}
-
-// The value a parameter ends at when a patch value is written into it.
-float snapped (VornProcessor& p, int row, float value)
-{
-    auto& prm = param (p, row);
-    return prm.convertFrom0to1 (prm.convertTo0to1 (value));
-}
 
 void expectParametersHold (VornProcessor& p, const Patch& patch)
 {
     for (int k = 0; k < numParams; ++k)
-        EXPECT_FLOAT_EQ (paramValue (p, k), snapped (p, k, patch.values[(size_t)k])) << paramDefs[k].name;
+        EXPECT_FLOAT_EQ (StateTest::value (p, k), StateTest::snapped (p, k, patch.values[(size_t)k])) << paramDefs[k].name;
 }
 
 juce::String repeated (const char* text, int times)
@@ -110,7 +88,7 @@ TEST_F (Programs, BadIndicesChangeNothing)
 {
     p.setCurrentProgram (2);
     log = {};
-    const auto before = paramValue (p, 7);
+    const auto before = StateTest::value (p, 7);
 
     for (int bad : {-1, p.getNumPrograms(), p.getNumPrograms() + 5, std::numeric_limits<int>::min()})
     {
@@ -120,7 +98,7 @@ TEST_F (Programs, BadIndicesChangeNothing)
     }
 
     EXPECT_EQ (p.getCurrentProgram(), 2);
-    EXPECT_EQ (paramValue (p, 7), before);
+    EXPECT_EQ (StateTest::value (p, 7), before);
     EXPECT_EQ (log.parameterChanges + log.programChanges + log.otherChanges, 0);
     EXPECT_FALSE (p.isBankEdited());
 }
@@ -202,32 +180,32 @@ TEST_F (Programs, CopyStoresTheLiveValuesInSourceAndCopy)
 {
     const int volume = ids()[Role::volume];
     p.setCurrentProgram (0);
-    setParam (p, volume, 1.25f);
+    StateTest::setValue (p, volume, 1.25f);
 
     p.copyProgramToNext();
     EXPECT_EQ (p.getCurrentProgram(), 1);
-    EXPECT_FLOAT_EQ (paramValue (p, volume), 1.25f);
+    EXPECT_FLOAT_EQ (StateTest::value (p, volume), 1.25f);
     EXPECT_NE (p.getProgramName (1), factory().patches[1].name) << "the next program is replaced";
     EXPECT_EQ (p.getCurrentTrim(), factory().patches[0].trim);
 
     p.setCurrentProgram (0);
-    EXPECT_FLOAT_EQ (paramValue (p, volume), 1.25f) << "the source took the live values";
+    EXPECT_FLOAT_EQ (StateTest::value (p, volume), 1.25f) << "the source took the live values";
 
     Patch captured;
     p.capturePatch (captured);
     ASSERT_EQ (captured.values.size(), (size_t)numParams);
     for (int k = 0; k < numParams; ++k)
-        EXPECT_EQ (captured.values[(size_t)k], paramValue (p, k)) << paramDefs[k].name;
+        EXPECT_EQ (captured.values[(size_t)k], StateTest::value (p, k)) << paramDefs[k].name;
 }
 
 TEST_F (Programs, SelectingDropsUnstoredEdits)
 {
     const int volume = ids()[Role::volume];
     p.setCurrentProgram (1);
-    setParam (p, volume, 0.5f);
+    StateTest::setValue (p, volume, 0.5f);
     p.setCurrentProgram (2);
     p.setCurrentProgram (1);
-    EXPECT_FLOAT_EQ (paramValue (p, volume), snapped (p, volume, factory().patches[1].values[(size_t)volume]));
+    EXPECT_FLOAT_EQ (StateTest::value (p, volume), StateTest::snapped (p, volume, factory().patches[1].values[(size_t)volume]));
 }
 
 TEST_F (Programs, CaptureFillsAPatchOfAnyLength)
@@ -257,13 +235,13 @@ TEST_F (Programs, CopyInAOneProgramBankRenamesInPlace)
     EXPECT_EQ (p.getCurrentTrim(), 0.5f);
 
     const int volume = ids()[Role::volume];
-    setParam (p, volume, 2.0f);
+    StateTest::setValue (p, volume, 2.0f);
     p.copyProgramToNext();
 
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), ("(Copy 0) " + repeated ("Long name ", 4)).substring (0, 32));
-    EXPECT_FLOAT_EQ (paramValue (p, volume), 2.0f);
+    EXPECT_FLOAT_EQ (StateTest::value (p, volume), 2.0f);
     EXPECT_EQ (log.programChanges, 2);
 }
 
