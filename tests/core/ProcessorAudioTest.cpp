@@ -412,3 +412,39 @@ TEST (ProcessorAudio, TrimScalesTheOutputAndANonFiniteTrimPlaysAsOne)
                       -std::numeric_limits<float>::infinity()})
         EXPECT_EQ (play (bad), unity) << bad;
 }
+
+// The ring modulator fed the oscillator-1 sine on both inputs plays sin², whose mean is a
+// constant offset: the output's DC blocker must take it away with its time constant of
+// 1 / (1 - R) samples, R = 1 - 10 pi / sample rate (about 32 ms at any rate).
+TEST (ProcessorAudio, DcBlockerRemovesAnOffsetWithItsTimeConstant)
+{
+    for (const double rate : {44100.0, 96000.0})
+    {
+        ProcessorRig rig (rate);
+        rig.set ("Osc 1 Route", 4.0f);
+        rig.set ("Ring Mod Input 1", 0.0f);
+        rig.set ("Ring Mod Input 2", 0.0f);
+        rig.set ("Ring Mod Level", 10.0f);
+        rig.set ("Ring Mod Route", 3.0f);
+        rig.set ("Volume", 1.0f); // small enough that tanh stays linear
+        rig.noteOn (69);
+        const auto out = rig.renderSeconds (0.4);
+        ASSERT_TRUE (allFinite (out));
+
+        // The mean over whole periods of sin² at 880 Hz leaves only the offset.
+        const auto window = static_cast<size_t> (std::lround (rate / 880.0 * 20.0));
+        const auto meanAt = [&] (double seconds) {
+            const auto from = static_cast<size_t> (seconds * rate);
+            double sum = 0.0;
+            for (size_t i = from; i < from + window; ++i)
+                sum += out[i];
+            return sum / static_cast<double> (window);
+        };
+
+        const double tau = 1.0 / (10.0 * juce::MathConstants<double>::pi); // seconds
+        const double early = meanAt (0.02), later = meanAt (0.02 + tau);
+        ASSERT_GT (std::abs (early), 1e-3) << "the ring modulator should carry an offset";
+        EXPECT_NEAR (later / early, std::exp (-1.0), 0.03) << rate;
+        EXPECT_LT (std::abs (meanAt (0.35)), std::abs (early) * 1e-3) << rate;
+    }
+}
