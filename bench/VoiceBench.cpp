@@ -5,6 +5,7 @@
 
 #include "Synth.h"
 #include "Wavetables.h"
+#include "engine/VoiceTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,43 +39,15 @@ void lightPatch (Patch& p)
         d = 16;
 }
 
+// The heavy patch of the voice tests, its LFO buffers one block long.
 void heavyPatch (Patch& p)
 {
-    auto& st = p.st;
-    st.sampleRate = sampleRate;
-    st.osc[0] = { 0.0f, 30, 4.0f, 7.0f, Vorn::routeFilter1, false, 0.0f };
-    st.osc[1] = { 0.5f, 22, 6.0f, 6.0f, Vorn::routeFilter2, true, 3.0f };
-    st.osc[2] = { -1.0f, 40, 2.0f, 5.0f, Vorn::routeBothFilters, false, 1.5f };
-    st.ringInput1 = Vorn::ringInputOsc2;
-    st.ringInput2 = Vorn::ringInputOsc3;
-    st.ringLevel = 8.0f;
-    st.ringRoute = Vorn::routeDirect;
-    st.noiseLevel = 3.0f;
-    st.noiseRoute = Vorn::routeFilter1;
-    st.filterType[0] = st.filterType[1] = Vorn::filterLadder;
-    st.filterCutoff[0] = 6.0f;
-    st.filterCutoff[1] = 5.5f;
-    st.filterResonance[0] = 6.0f;
-    st.filterResonance[1] = 7.0f;
-    st.env[0] = { 2.0f, 5.0f, 7.0f, 4.0f };
-    st.env[1] = { 4.0f, 3.0f, 5.0f, 5.0f };
-    st.env[2] = { 1.0f, 6.0f, 3.0f, 6.0f };
-    st.envMod[0] = { Vorn::destAllPitch, 0.3f };
-    st.envMod[1] = { Vorn::destFilter1Cutoff, 5.0f };
-    st.envMod[2] = { Vorn::destOsc2Shape, 6.0f };
-    st.glide = -3.0f;
-
-    const double rates[3] { 3.0, 5.5, 0.7 };
-    const float depths[3] { 1.5f, 0.2f, 4.0f };
-    const int dests[3] { Vorn::destFilter2Cutoff, Vorn::destOsc1Pitch, Vorn::destOsc3Shape };
-
+    const VoiceTest::HeavyPatch heavy (sampleRate, blockLength);
+    p.st = heavy.st;
     for (int k = 0; k < 3; ++k)
     {
-        p.lfo[k].resize (blockLength);
-        for (int i = 0; i < blockLength; ++i)
-            p.lfo[k][(size_t) i] = depths[k] * (float) std::sin (2.0 * M_PI * rates[k] * i / blockLength);
-        st.lfoOut[k] = p.lfo[k].data();
-        st.lfoDest[k] = dests[k];
+        p.lfo[k] = heavy.lfo[k];
+        p.st.lfoOut[k] = p.lfo[k].data();
     }
 }
 
