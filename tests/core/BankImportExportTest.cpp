@@ -26,23 +26,6 @@ namespace
 
 namespace Msg = BankFileMessages;
 
-// Records what the processor tells its host.
-struct HostLog : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        const bool onlyProgram = details.programChanged && !details.parameterInfoChanged && !details.latencyChanged &&
-                                 !details.nonParameterStateChanged;
-        ++(onlyProgram ? programChanges : otherChanges);
-    }
-
-    int parameterChanges = 0;
-    int programChanges = 0;
-    int otherChanges = 0;
-};
-
 // Collects the messages a failed import would show.
 struct ShownMessages
 {
@@ -172,7 +155,7 @@ struct BankFiles : ::testing::Test
     ~BankFiles() override { p.removeListener (&log); }
 
     VornProcessor p;
-    HostLog log;
+    StateTest::HostLog log;
     TempFolder folder;
     ShownMessages shown;
 };

@@ -11,23 +11,6 @@ using namespace Vorn;
 namespace
 {
 
-// Records what the processor tells its host.
-struct HostLog : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        const bool onlyProgram = details.programChanged && !details.parameterInfoChanged && !details.latencyChanged &&
-                                 !details.nonParameterStateChanged;
-        ++(onlyProgram ? programChanges : otherChanges);
-    }
-
-    int parameterChanges = 0;
-    int programChanges = 0;
-    int otherChanges = 0;
-};
-
 const Bank& factory()
 {
     return factoryBanks().front();
@@ -51,7 +34,7 @@ struct Programs : ::testing::Test
     ~Programs() override { p.removeListener (&log); }
 
     VornProcessor p;
-    HostLog log;
+    StateTest::HostLog log;
 };
 
 } // namespace

@@ -12,6 +12,23 @@
 namespace StateTest
 {
 
+// Records what the processor tells its host.
+struct HostLog : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details) override
+    {
+        const bool onlyProgram = details.programChanged && !details.parameterInfoChanged && !details.latencyChanged &&
+                                 !details.nonParameterStateChanged;
+        ++(onlyProgram ? programChanges : otherChanges);
+    }
+
+    int parameterChanges = 0;
+    int programChanges = 0;
+    int otherChanges = 0;
+};
+
 inline juce::RangedAudioParameter& param (VornProcessor& p, int row)
 {
     return *p.parameters.getParameter (Vorn::paramDefs[row].id);
