@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_COPY_PLUGIN=ON
-cmake --build build --target Vorn_VST3 Vorn_Standalone -j"$(nproc)"
+cmake --build build --target Vorn_VST3 Vorn_Standalone -j"${VORN_JOBS:-$(nproc)}"
 echo "VST3 plug-in:       build/core/Vorn_artefacts/Release/VST3/Vorn.vst3 (also copied to ~/.vst3)"
 echo "Standalone program: build/core/Vorn_artefacts/Release/Standalone/Vorn"

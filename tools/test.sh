@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds everything and runs every test.
+# Installs the build dependencies, builds everything and runs every test (VORN_JOBS=n limits the
+# parallel jobs; all cores by default).
 #   tools/test.sh             release build in build/
 #   tools/test.sh --sanitize  the tests again under AddressSanitizer and UBSan, in build-asan/
 #   tools/test.sh --fuzz [s]  the bank file reader under libFuzzer for s seconds (default 60), in build-fuzz/
@@ -7,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-jobs=$(nproc)
+jobs=${VORN_JOBS:-$(nproc)}
 if [ "${1:-}" = "--fuzz" ]; then
     exec bash tools/fuzz-bank-file.sh "${2:-60}"
 fi
