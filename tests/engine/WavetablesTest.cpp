@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Wavetables.h"
+#include "WaveTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,91 +15,7 @@
 namespace
 {
 
-using Vorn::numWaveLevels;
-using Vorn::waveCycleLength;
-using Vorn::waveLevelLength;
-using Spectrum = std::vector<std::complex<double>>;
-
-constexpr double pi = 3.14159265358979323846;
-
-// Plain radix-2 transform in double precision, X[n] = sum x[i] e^(-2 pi i n i / N).
-Spectrum transform (std::vector<std::complex<double>> x)
-{
-    const size_t size = x.size();
-    for (size_t i = 1, j = 0; i < size; ++i)
-    {
-        size_t bit = size >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (x[i], x[j]);
-    }
-    for (size_t length = 2; length <= size; length <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * pi / static_cast<double> (length));
-        for (size_t start = 0; start < size; start += length)
-        {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < length / 2; ++k, w *= step)
-            {
-                const auto even = x[start + k];
-                const auto odd = x[start + k + length / 2] * w;
-                x[start + k] = even + odd;
-                x[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-    return x;
-}
-
-Spectrum spectrumOf (const float* level)
-{
-    return transform ({level, level + waveCycleLength});
-}
-
-// Amplitude of harmonic n of a level's cycle.
-double amplitude (const Spectrum& spectrum, int n)
-{
-    return 2.0 * std::abs (spectrum[(size_t)n]) / waveCycleLength;
-}
-
-double rmsOf (const float* level)
-{
-    double sum = 0.0;
-    for (int i = 0; i < waveCycleLength; ++i)
-        sum += (double)level[i] * level[i];
-    return std::sqrt (sum / waveCycleLength);
-}
-
-double peakOf (const float* level)
-{
-    double peak = 0.0;
-    for (int i = 0; i < waveCycleLength; ++i)
-        peak = std::max (peak, (double)std::abs (level[i]));
-    return peak;
-}
-
-const Vorn::Wavetables& tables()
-{
-    return Vorn::Wavetables::get();
-}
-
-const float* baseLevel (int table, int level)
-{
-    return tables().waveBank->tables[table].data() + level * waveLevelLength;
-}
-
-const float* frameLevel (int table, int frame, int level)
-{
-    return frame == 0 ? baseLevel (table, level)
-                      : tables().morphFrames[table][(size_t)frame].data() + level * waveLevelLength;
-}
-
-int frameCount (int table)
-{
-    return std::max (1, static_cast<int> (tables().morphFrames[table].size()));
-}
+using namespace VornWaveTest;
 
 // Calls fn (table, frame, level samples) for every level of every base table and morph frame.
 void forEachTable (const std::function<void (int, int, const float*)>& fn)
