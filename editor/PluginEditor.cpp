@@ -45,6 +45,8 @@ VornPanel::VornPanel (VornProcessor& processorToUse)
 VornPanel::~VornPanel()
 {
     stopTimer();
+
+    closeOpenMenus();
 }
 
 void VornPanel::paint (juce::Graphics& g)
