@@ -46,6 +46,10 @@ VornPanel::~VornPanel()
 {
     stopTimer();
 
+    // The window closing takes the keyboard focus from a rename under way: the typed name is kept,
+    // as on any other loss of focus.
+    finishRename (true);
+
     closeOpenMenus();
 }
 
