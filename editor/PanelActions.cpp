@@ -87,10 +87,11 @@ void VornPanel::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Op
 
 void VornPanel::closeOpenMenus()
 {
-    // The framework leaves a menu on the screen when the component it was shown for goes, so the
-    // panel closes its menus itself. A click outside an open menu dismisses it, so while one of
-    // the panel's menus is open it is the only menu open in the process: closing every open menu
-    // closes just that one. Its answer is then 0, and finds the panel and its controls gone.
+    // A menu stays on the screen when the window that opened it closes (the framework does not
+    // close a menu with the component it was shown for), so the panel closes its menus itself. A
+    // click outside an open menu dismisses it, so while one of the panel's menus is open it is the
+    // only menu open in the process: closing every open menu closes just that one. Its answer is
+    // then 0, and finds the panel and its controls gone.
     if (menusOpen > 0)
         juce::PopupMenu::dismissAllActiveMenus();
 }

@@ -107,10 +107,19 @@ const ChooserCase chooserCases[]{
      }},
 };
 
-TEST (EditorOnScreen, EachChooserOpensFromItsButtonAndItsAnswerReachesTheProcessor)
+// Where zenity or kdialog is installed the choosers are dialogs of another program, which these
+// tests cannot click through.
+struct EditorChooserOnScreen : ::testing::Test
 {
-    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable()) << "these tests click through the framework's dialog";
+    void SetUp() override
+    {
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            GTEST_SKIP() << "the file choosers are zenity's or kdialog's here";
+    }
+};
 
+TEST_F (EditorChooserOnScreen, EachChooserOpensFromItsButtonAndItsAnswerReachesTheProcessor)
+{
     for (const auto& c : chooserCases)
     {
         SCOPED_TRACE (c.title);
@@ -136,7 +145,7 @@ TEST (EditorOnScreen, EachChooserOpensFromItsButtonAndItsAnswerReachesTheProcess
     }
 }
 
-TEST (EditorOnScreen, AtMostOneChooserIsOpenAtATime)
+TEST_F (EditorChooserOnScreen, AtMostOneChooserIsOpenAtATime)
 {
     documentsFolder().deleteRecursively();
     documentsFolder().createDirectory();
@@ -165,7 +174,7 @@ TEST (EditorOnScreen, AtMostOneChooserIsOpenAtATime)
     EXPECT_EQ (filesInDocuments().joinIntoString (", "), "");
 }
 
-TEST (EditorOnScreen, ClosingTheWindowClosesAnOpenChooserWhichWritesNothing)
+TEST_F (EditorChooserOnScreen, ClosingTheWindowClosesAnOpenChooserWhichWritesNothing)
 {
     for (const char* button : {"savePatch", "saveBank", "loadPatch"})
     {

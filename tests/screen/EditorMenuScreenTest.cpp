@@ -96,6 +96,7 @@ TEST (EditorOnScreen, ClosingTheWindowClosesAnOpenMenuWithoutAPick)
         EXPECT_EQ (menusOnScreen(), 0);
         EXPECT_EQ (windowsOnScreen().joinIntoString (", "), HostWindow::title);
         EXPECT_EQ (liveValues (rig.processor), before);
+        EXPECT_EQ (filesInDocuments().joinIntoString (", "), "");
         EXPECT_EQ (rig.processor.getCurrentProgram(), 5);
         EXPECT_EQ (rig.processor.getProgramName (0), "Edited");
     }
