@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 
 // The editor on the screen under the mouse: the three pop-up menus opened and answered with
-// clicks, the wheel, and the bank menu when the window closes under it.
+// clicks, each of them when the window closes under it, and the wheel.
 
 namespace
 {
