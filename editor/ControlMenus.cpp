@@ -2,6 +2,7 @@
 
 #include "ArtControl.h"
 #include "Params.h"
+#include "PluginEditor.h"
 #include "Wavetables.h"
 
 namespace Vorn
@@ -86,8 +87,9 @@ float waveMenuValue (int wave)
 } // namespace Vorn
 
 //==============================================================================
-// The menus of ArtControl. Both are shown without blocking; the pick arrives later through a
-// callback that holds a safe pointer, so a control destroyed meanwhile is left alone.
+// The menus of ArtControl. Both are shown through the panel without blocking, and close with it;
+// the pick arrives later through a callback that holds a safe pointer, so a control destroyed
+// meanwhile is left alone.
 
 juce::PopupMenu ArtControl::listMenu() const
 {
@@ -102,7 +104,7 @@ juce::PopupMenu ArtControl::waveMenu() const
 
 void ArtControl::showList()
 {
-    Vorn::showMenu (listMenu(), juce::PopupMenu::Options().withTargetComponent (this),
+    panel.showMenu (listMenu(), juce::PopupMenu::Options().withTargetComponent (this),
                     [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
                     {
                         if (safe != nullptr)
@@ -112,7 +114,7 @@ void ArtControl::showList()
 
 void ArtControl::showWaves()
 {
-    Vorn::showMenu (waveMenu(), juce::PopupMenu::Options().withTargetComponent (this),
+    panel.showMenu (waveMenu(), juce::PopupMenu::Options().withTargetComponent (this),
                     [safe = juce::Component::SafePointer<ArtControl> (this)] (int itemId)
                     {
                         if (safe != nullptr)

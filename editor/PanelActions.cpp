@@ -72,6 +72,30 @@ void VornPanel::stepProgram (int step)
 }
 
 //==============================================================================
+void VornPanel::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                          std::function<void (int)> done)
+{
+    ++menusOpen;
+    Vorn::showMenu (menu, options,
+                    [safe = juce::Component::SafePointer<VornPanel> (this), done = std::move (done)] (int itemId)
+                    {
+                        if (safe != nullptr)
+                            --safe->menusOpen;
+                        done (itemId);
+                    });
+}
+
+void VornPanel::closeOpenMenus()
+{
+    // A menu stays on the screen when the window that opened it closes (the framework does not
+    // close a menu with the component it was shown for), so the panel closes its menus itself. A
+    // click outside an open menu dismisses it, so while one of the panel's menus is open it is the
+    // only menu open in the process: closing every open menu closes just that one. Its answer is
+    // then 0, and finds the panel and its controls gone.
+    if (menusOpen > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
 juce::PopupMenu VornPanel::bankMenu()
 {
     juce::PopupMenu menu;
@@ -90,14 +114,14 @@ void VornPanel::bankMenuPicked (int itemId)
 
 void VornPanel::loadBank()
 {
-    // The menu opens at the name display whatever the window's scale. Its result is dropped when
-    // the panel has gone meanwhile.
-    Vorn::showMenu (bankMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
-                    [safe = juce::Component::SafePointer<VornPanel> (this)] (int itemId)
-                    {
-                        if (safe != nullptr)
-                            safe->bankMenuPicked (itemId);
-                    });
+    // The menu opens at the name display whatever the window's scale. It closes with the panel, and
+    // a result that arrives after the panel has gone is dropped.
+    showMenu (bankMenu(), juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (nameArea)),
+              [safe = juce::Component::SafePointer<VornPanel> (this)] (int itemId)
+              {
+                  if (safe != nullptr)
+                      safe->bankMenuPicked (itemId);
+              });
 }
 
 void VornPanel::saveBank()

@@ -45,6 +45,12 @@ VornPanel::VornPanel (VornProcessor& processorToUse)
 VornPanel::~VornPanel()
 {
     stopTimer();
+
+    // The window closing takes the keyboard focus from a rename under way: the typed name is kept,
+    // as on any other loss of focus.
+    finishRename (true);
+
+    closeOpenMenus();
 }
 
 void VornPanel::paint (juce::Graphics& g)

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class VornProcessor;
@@ -46,6 +47,12 @@ public:
     void loadPatch();
     void savePatch();
 
+    // Shows a pop-up menu of the panel or of one of its controls without blocking; the pick (0 when
+    // the menu was dismissed) arrives later through `done`. A menu still open when the panel goes
+    // is closed with it.
+    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                   std::function<void (int itemId)> done);
+
     // The bank menu as loadBank shows it, and what a pick from it does (0: dismissed).
     juce::PopupMenu bankMenu();
     void bankMenuPicked (int itemId);
@@ -83,6 +90,7 @@ private:
     void paintName (juce::Graphics& g);
     void repaintRenameButtons();
     void openChooser (ChooserKind kind);
+    void closeOpenMenus();
 
     juce::OwnedArray<ArtControl> controls;
     VornProcessor& processor;
@@ -92,6 +100,7 @@ private:
     juce::TextEditor renameBox;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips;
+    int menusOpen = 0; // menus shown by the panel or its controls that have not answered yet
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornPanel)
 };

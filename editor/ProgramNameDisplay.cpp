@@ -14,6 +14,7 @@ constexpr float nameTextHeight = 11.0f;
 constexpr float nameMinScale = 0.7f;
 constexpr int nameInset = 2;
 constexpr int nameTextBoxHeight = 14;
+constexpr int renameBoxLeftIndent = 4; // the framework's own
 const juce::Colour renameBoxBackground{0xFFF2E64A};
 
 } // namespace
@@ -24,6 +25,12 @@ void VornPanel::setUpRenameBox()
     renameBox.setColour (juce::TextEditor::backgroundColourId, renameBoxBackground);
     renameBox.setColour (juce::TextEditor::textColourId, Vorn::lcdText);
     renameBox.setColour (juce::TextEditor::outlineColourId, Vorn::lcdText);
+    renameBox.setColour (juce::TextEditor::focusedOutlineColourId, Vorn::lcdText);
+
+    // The box is only 14 pixels high: with the framework's top indent of 4 the 11-pixel text would
+    // be pushed down and lose its descenders. No top indent puts the text right below the outline,
+    // whole.
+    renameBox.setIndents (renameBoxLeftIndent, 0);
     renameBox.setInputRestrictions (VornProcessor::maxProgramNameLength, {});
     renameBox.onReturnKey = [this] { finishRename (true); };
     renameBox.onEscapeKey = [this] { finishRename (false); };

@@ -29,7 +29,7 @@ fi
 if [ "${1:-}" = "--sanitize" ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF \
           -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
-    cmake --build build-asan --target vorn_engine_tests vorn_core_tests -j"$jobs"
+    cmake --build build-asan --target vorn_engine_tests vorn_core_tests vorn_screen_tests -j"$jobs"
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd build-asan

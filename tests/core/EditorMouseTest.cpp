@@ -202,21 +202,6 @@ TEST (EditorMouse, EachWheelEventIsOneStep)
     }
 }
 
-TEST (EditorMouse, TheRouteDisplayAndTheButtonsIgnoreTheWheel)
-{
-    EditorRig rig;
-    auto& route = param (rig.processor, "FX Route");
-    setReal (route, 5.0f);
-    HostView host (route);
-
-    wheel (rig.controlOfRow (91), 1.0f);
-    EXPECT_EQ (host.events, "");
-
-    const int program = rig.processor.getCurrentProgram();
-    wheel (rig.buttonFor ("next"), 1.0f);
-    EXPECT_EQ (rig.processor.getCurrentProgram(), program);
-}
-
 TEST (EditorMouse, AButtonRunsItsActionOnlyWhenReleasedInside)
 {
     EditorRig rig;

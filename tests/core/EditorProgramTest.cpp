@@ -87,6 +87,58 @@ TEST (EditorRename, TheRenameBoxIsSetUpAsTheDisplaysTwin)
     EXPECT_TRUE (box.getFont().isBold());
 }
 
+// The rows of `picture` within `area` that hold the text's ink: pixels clearly darker than the
+// yellow behind it.
+juce::Range<int> inkRows (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    int first = -1, last = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (picture.getPixelAt (x, y).getBrightness() < 0.75f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    return {first, last + 1};
+}
+
+TEST (EditorRename, TheBoxShowsItsWholeTextDescendersIncluded)
+{
+    EditorRig rig;
+    auto& box = rig.panel().getRenameBox();
+    rig.panel().startRename();
+    ASSERT_EQ (box.getHeight(), 14);
+
+    // The ink of a text in the box, inside its outline.
+    const auto inkInBox = [&box] (const juce::String& text)
+    {
+        box.setText (text, false);
+        box.setHighlightedRegion ({});
+        return inkRows (box.createComponentSnapshot (box.getLocalBounds()), box.getLocalBounds().reduced (1));
+    };
+
+    // ... and the same text drawn with the box's font where nothing cuts it off.
+    const auto inkUncut = [&box] (const juce::String& text)
+    {
+        juce::Image picture (juce::Image::RGB, 200, 40, true);
+        juce::Graphics g (picture);
+        g.fillAll (box.findColour (juce::TextEditor::backgroundColourId));
+        g.setColour (box.findColour (juce::TextEditor::textColourId));
+        g.setFont (box.getFont());
+        g.drawSingleLineText (text, 10, 20);
+        return inkRows (picture, picture.getBounds());
+    };
+
+    // "x" ends on the baseline; "g", "y" and "p" reach below it.
+    const int descentUncut = inkUncut ("g y p").getEnd() - inkUncut ("x x x").getEnd();
+    ASSERT_GE (descentUncut, 2);
+
+    const auto onBaseline = inkInBox ("x x x");
+    const auto descending = inkInBox ("g y p");
+    EXPECT_EQ (descending.getEnd() - onBaseline.getEnd(), descentUncut);
+    EXPECT_EQ (descending.getLength(), inkUncut ("g y p").getLength());
+}
+
 TEST (EditorRename, TheButtonOpensTheBoxOnTheNameAllSelectedAndKeepsTheTypedNameTrimmed)
 {
     EditorRig rig;
