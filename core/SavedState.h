@@ -50,6 +50,11 @@ struct RestoredState
 // maxStatePrograms programs. Time and memory are linear in the size of the chunk.
 std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, const std::vector<Bank>& factoryBanks);
 
+// A number read from `length` bytes of UTF-8 text, followed by a zero byte, exactly as the
+// framework's String::getDoubleValue reads it; the plain decimal form the state writes is read
+// without the framework's detour through a copy and strtod.
+double readNumberText (const char* text, std::size_t length) noexcept;
+
 // A number as the framework reads it from text, narrowed to single precision, or `fallback`
 // when that is not finite ("nan", "inf" or a magnitude beyond the float range).
 float finiteNumberOr (const juce::var& value, float fallback);

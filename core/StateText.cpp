@@ -4,6 +4,7 @@
 #include "SafeXml.h"
 
 #include <charconv>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -109,10 +110,11 @@ Patch readPatchLine (const char* line, std::size_t length, std::string& scratch)
 
         if (k == 0)
             patch.name = juce::String::fromUTF8 (field, (int)(fieldEnd - field));
+        else if (present)
+            patch.values[(size_t)(k - 1)] =
+                patchValue (k - 1, readNumberText (field, (std::size_t) (fieldEnd - field)));
         else
-            patch.values[(size_t)(k - 1)] = present
-                                                ? patchValue (k - 1, juce::CharPointer_UTF8 (field).getDoubleValue())
-                                                : paramDefs[k - 1].defaultValue;
+            patch.values[(size_t)(k - 1)] = paramDefs[k - 1].defaultValue;
 
         field = fieldEnd + 1; // past the end when this was the last field
     }
@@ -144,6 +146,71 @@ int rowOfId (const juce::String& id)
 }
 
 } // namespace
+
+double readNumberText (const char* text, std::size_t length) noexcept
+{
+    // The framework keeps the first 18 significant digits (zeros after the point count from the
+    // point on), raises the exponent for each further digit before the point, drops those after it,
+    // and converts the rest with strtod. For "-digits.digits" of up to 64 characters the same exact
+    // value is put together here and converted, correctly rounded as strtod does, by from_chars.
+    constexpr int maxSignificantDigits = 18;
+    const auto slow = [text] { return juce::CharPointer_UTF8 (text).getDoubleValue(); };
+
+    const auto* p = text;
+    const auto* const end = text + length;
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    if (length > 64)
+        return slow();
+
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    if (p == end || !isDigit (*p))
+        return slow();
+
+    std::uint64_t significand = 0;
+    int digits = 0;
+    int exponent = 0;
+    for (; p < end && isDigit (*p); ++p)
+    {
+        const auto d = (std::uint64_t) (*p - '0');
+        if (digits >= maxSignificantDigits)
+            ++exponent;
+        else if (digits > 0 || d != 0)
+        {
+            significand = significand * 10 + d;
+            ++digits;
+        }
+    }
+
+    if (p < end && *p == '.')
+    {
+        ++p;
+        if (p == end)
+            return slow();
+        for (; p < end && isDigit (*p) && digits < maxSignificantDigits; ++p, --exponent, ++digits)
+            significand = significand * 10 + (std::uint64_t) (*p - '0');
+        while (p < end && isDigit (*p))
+            ++p;
+    }
+
+    // A zero keeps the framework's sign rules ("-0" reads as +0).
+    if (p != end || significand == 0)
+        return slow();
+
+    char buffer[48];
+    auto* out = buffer;
+    if (negative)
+        *out++ = '-';
+    out = std::to_chars (out, buffer + sizeof (buffer), significand).ptr;
+    *out++ = 'e';
+    out = std::to_chars (out, buffer + sizeof (buffer), exponent).ptr;
+
+    double value = 0.0;
+    if (std::from_chars (buffer, out, value).ec != std::errc())
+        return slow();
+    return value;
+}
 
 float finiteNumberOr (const juce::var& value, float fallback)
 {
@@ -199,23 +266,25 @@ bool readBankDataText (const juce::String& name, const juce::String& dataText, c
     // The lines as the framework splits them (at "\n", "\r\n" and a lone "\r"), empty ones
     // skipped; counted before any patch is made.
     const char* const text = dataText.toRawUTF8();
-    const auto size = dataText.getNumBytesAsUTF8();
+    const auto size = std::strlen (text); // the string's bytes, with no zero byte among them
 
     std::vector<std::pair<std::size_t, std::size_t>> lines; // start, length
-    for (std::size_t start = 0, i = 0; i <= size; ++i)
+    for (std::size_t start = 0; start < size;)
     {
-        if (i < size && text[i] != '\n' && text[i] != '\r')
-            continue;
+        const auto* feed = static_cast<const char*> (std::memchr (text + start, '\n', size - start));
+        auto end = feed != nullptr ? (std::size_t) (feed - text) : size;
+        if (const auto* ret = static_cast<const char*> (std::memchr (text + start, '\r', end - start)))
+            end = (std::size_t) (ret - text);
 
-        if (i > start)
+        if (end > start)
         {
             if ((int)lines.size() == maxStatePrograms)
                 return false;
-            lines.emplace_back (start, i - start);
+            lines.emplace_back (start, end - start);
         }
-        if (i + 1 < size && text[i] == '\r' && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+
+        // Past the break: "\r\n" is one.
+        start = end + (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
     }
 
     Bank result;

@@ -1,9 +1,11 @@
 #include "BankFile.h"
 #include "BankFileBytes.h"
+#include "SavedState.h"
 #include "FileTestSupport.h"
 #include "StateTestSupport.h"
 
 #include <functional>
+#include <cstring>
 #include <limits>
 
 // One table of numbers through every reader of parameter values: the saved state's parameters
@@ -113,5 +115,53 @@ TEST (ParameterValueReading, EveryReaderTakesANumberTheSameWay)
                                                                  : c.bits;
             EXPECT_EQ (value (p, r), snapped (p, r, expected)) << c.name << " through the " << readerName;
         }
+    }
+}
+
+TEST (ParameterValueReading, BankTextNumbersReadExactlyAsTheFrameworkReadsThem)
+{
+    // The plain decimal form the state writes, with every length of digits before and after the
+    // point, and forms around it that the framework reads its own way.
+    std::vector<std::string> texts{"0.50000",
+                                   "-340282346638528859811704183484516925440.00000",
+                                   "0",
+                                   "-0",
+                                   "-0.00000",
+                                   "000123.4500",
+                                   "0.0000000000000000001234",
+                                   "123456789012345678901234",
+                                   "1e5",
+                                   " 2.5",
+                                   "+2.5",
+                                   "2.5x",
+                                   "2.",
+                                   ".5",
+                                   "-",
+                                   "",
+                                   "nan",
+                                   "-inf",
+                                   "1.2.3",
+                                   "--1"};
+    juce::Random random (7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string t = random.nextBool() ? "-" : "";
+        for (int n = random.nextInt (45); --n >= 0;)
+            t += (char)('0' + (random.nextInt (4) == 0 ? 0 : random.nextInt (10)));
+        if (random.nextBool())
+        {
+            t += '.';
+            for (int n = random.nextInt (30); --n >= 0;)
+                t += (char)('0' + random.nextInt (10));
+        }
+        texts.push_back (t);
+    }
+
+    for (const auto& t : texts)
+    {
+        const double expected = juce::String (t).getDoubleValue();
+        const double got = readNumberText (t.c_str(), t.size());
+        EXPECT_EQ (std::memcmp (&expected, &got, sizeof (double)), 0)
+            << "\"" << t << "\": " << got << " for " << expected;
     }
 }
