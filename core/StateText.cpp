@@ -198,16 +198,18 @@ double readNumberText (const char* text, std::size_t length) noexcept
     if (p != end || significand == 0)
         return slow();
 
-    char buffer[48];
-    auto* out = buffer;
-    if (negative)
-        *out++ = '-';
-    out = std::to_chars (out, buffer + sizeof (buffer), significand).ptr;
-    *out++ = 'e';
-    out = std::to_chars (out, buffer + sizeof (buffer), exponent).ptr;
+    // "-", 18 digits, "e" and an exponent of at most 64 in size.
+    char buffer[48] = "-";
+    char* const bufferEnd = buffer + sizeof (buffer);
+    const auto mantissa = std::to_chars (buffer + 1, bufferEnd - 8, significand);
+    if (mantissa.ec != std::errc())
+        return slow();
+    *mantissa.ptr = 'e';
+    const auto power = std::to_chars (mantissa.ptr + 1, bufferEnd, exponent);
 
     double value = 0.0;
-    if (std::from_chars (buffer, out, value).ec != std::errc())
+    const auto* first = negative ? buffer : buffer + 1;
+    if (power.ec != std::errc() || std::from_chars (first, power.ptr, value).ec != std::errc())
         return slow();
     return value;
 }
