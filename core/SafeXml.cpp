@@ -40,28 +40,34 @@ int digitValue (char c, int base) noexcept
 
 void appendUtf8 (std::string& out, std::uint32_t code)
 {
+    char bytes[4];
+    std::size_t length = 1;
     if (code < 0x80)
     {
-        out += (char)code;
+        bytes[0] = (char)code;
     }
     else if (code < 0x800)
     {
-        out += (char)(0xC0 | (code >> 6));
-        out += (char)(0x80 | (code & 0x3F));
+        bytes[0] = (char)(0xC0 | (code >> 6));
+        bytes[1] = (char)(0x80 | (code & 0x3F));
+        length = 2;
     }
     else if (code < 0x10000)
     {
-        out += (char)(0xE0 | (code >> 12));
-        out += (char)(0x80 | ((code >> 6) & 0x3F));
-        out += (char)(0x80 | (code & 0x3F));
+        bytes[0] = (char)(0xE0 | (code >> 12));
+        bytes[1] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = (char)(0x80 | (code & 0x3F));
+        length = 3;
     }
     else
     {
-        out += (char)(0xF0 | (code >> 18));
-        out += (char)(0x80 | ((code >> 12) & 0x3F));
-        out += (char)(0x80 | ((code >> 6) & 0x3F));
-        out += (char)(0x80 | (code & 0x3F));
+        bytes[0] = (char)(0xF0 | (code >> 18));
+        bytes[1] = (char)(0x80 | ((code >> 12) & 0x3F));
+        bytes[2] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[3] = (char)(0x80 | (code & 0x3F));
+        length = 4;
     }
+    out.append (bytes, length);
 }
 
 // One pass over the bytes of a document with an explicit stack instead of recursion. Every
@@ -309,7 +315,8 @@ private:
         {
             const auto* ampersand = static_cast<const char*> (std::memchr (p, '&', (std::size_t) (close - p)));
             const auto* runEnd = ampersand != nullptr ? ampersand : close;
-            value.append (p, (std::size_t) (runEnd - p));
+            if (runEnd > p)
+                value.append (p, (std::size_t) (runEnd - p));
             p = runEnd;
 
             // A reference ends at its ';', so it cannot run past the closing quote.

@@ -171,18 +171,18 @@ double readNumberText (const char* text, std::size_t length) noexcept
     std::uint64_t significand = 0;
     int digits = 0;
     int exponent = 0;
-    for (; p < end && isDigit (*p); ++p)
-    {
-        const auto d = (std::uint64_t) (*p - '0');
-        if (digits >= maxSignificantDigits)
-            ++exponent;
-        else if (digits > 0 || d != 0)
-        {
-            significand = significand * 10 + d;
-            ++digits;
-        }
-    }
 
+    // Before the point: leading zeros are not significant; digits past the 18th raise the exponent.
+    while (p < end && *p == '0')
+        ++p;
+    for (; p < end && isDigit (*p) && digits < maxSignificantDigits; ++p, ++digits)
+        significand = significand * 10 + (std::uint64_t) (*p - '0');
+    const auto* const rest = p;
+    while (p < end && isDigit (*p))
+        ++p;
+    exponent = (int)(p - rest);
+
+    // After it every digit counts, zeros too, up to the 18th; the rest are dropped.
     if (p < end && *p == '.')
     {
         ++p;
