@@ -641,18 +641,26 @@ TEST (SavedState, RandomAndMutatedChunksNeverCrashOrLeaveABrokenProcessor)
 namespace
 {
 
-// Bank text of `lines` lines, each a name and 105 values of `value`, as an escaped attribute.
-std::string bankLines (int lines, const std::string& value)
+// Appends `lines` bank lines, each a name and 105 values of `value`, as an escaped attribute value.
+void appendBankLines (std::string& out, int lines, const std::string& value)
 {
     std::string line = ",";
     for (int k = 0; k < numParams; ++k)
         line += value + (k + 1 < numParams ? "," : "&#10;");
 
-    std::string data;
-    data.reserve ((size_t)lines * (line.size() + 8));
+    out.reserve (out.size() + (size_t)lines * (line.size() + 8));
     for (int i = 0; i < lines; ++i)
-        data += "P" + std::to_string (i) + line;
-    return data;
+        out.append ("P").append (std::to_string (i)).append (line);
+}
+
+// A chunk whose root holds `attributes` and a bank text written by `fill`, built in place: large
+// texts are not copied about.
+juce::MemoryBlock largeChunk (const std::string& attributes, const std::function<void (std::string&)>& fill)
+{
+    std::string xml = "<Vorn program=\"3\" " + attributes + " bankData=\"";
+    fill (xml);
+    xml += "\"/>";
+    return chunk (xml);
 }
 
 struct HostileCase
@@ -689,16 +697,18 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         // About 22 MB: within the size bound, refused for its count of programs.
         HostileCase{"HundredThousandPrograms",
-                    []
-                    { return chunk (withRootAttributes (baseText(), "bankData=\"" + bankLines (100000, "1") + "\"")); },
+                    [] { return largeChunk ("", [] (std::string& xml) { appendBankLines (xml, 100000, "1"); }); },
                     {}},
         // Past the size bound: refused before any of it is read.
         HostileCase{"FiftyMegabytes",
                     []
                     {
-                        auto data = bankLines (60000, "0.50000");
-                        data.resize (50000000, '0');
-                        return chunk (withRootAttributes (baseText(), "bankData=\"" + data + "\""));
+                        return largeChunk ("",
+                                           [] (std::string& xml)
+                                           {
+                                               appendBankLines (xml, 60000, "0.50000");
+                                               xml.resize (50000000, '0');
+                                           });
                     },
                     {}},
         // Two million references in one attribute: read, each once.
@@ -706,23 +716,25 @@ INSTANTIATE_TEST_SUITE_P (
                     []
                     {
                         std::string name;
+                        name.reserve (10000000);
                         for (int i = 0; i < 2000000; ++i)
                             name += "&amp;";
-                        return chunk (withRootAttributes (baseText(), "bankName=\"" + name + "\" bankData=\"A&#10;\""));
+                        return largeChunk ("bankName=\"" + name + "\"", [] (std::string& xml) { xml += "A&#10;"; });
                     },
                     [] (VornProcessor& p)
                     {
                         EXPECT_EQ (p.getBankName(), juce::String::repeatedString ("&", 2000000));
                         EXPECT_EQ (p.getNumPrograms(), 1);
+                        EXPECT_EQ (p.getCurrentProgram(), 0);
                     }}),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (SavedState, TheLargestBankTheCapsAllowIsRead)
 {
     // 4096 programs of the longest values a float prints with five decimals.
-    const auto block = chunk (withRootAttributes (
-        baseText(),
-        "bankData=\"" + bankLines (maxStatePrograms, "-340282346638528859811704183484516925440.00000") + "\""));
+    const auto block =
+        largeChunk ("", [] (std::string& xml)
+                    { appendBankLines (xml, maxStatePrograms, "-340282346638528859811704183484516925440.00000"); });
     ASSERT_LE (block.getSize(), maxStateTextBytes);
 
     VornProcessor p;
