@@ -6,8 +6,9 @@
 #include <string>
 
 // Restoring saved states at the edges of what the reader takes: the largest state its caps accept
-// (4096 programs whose names and values take the most bytes each may take) and hostile states that
-// it refuses, one within the size bound but with too many programs and one of 50 MB.
+// (4096 programs whose names and values take the most bytes each may take), a bank of as many
+// programs as a real one saves them, and hostile states that it refuses, one within the size bound
+// but with too many programs and one of 50 MB.
 
 namespace
 {
@@ -80,6 +81,13 @@ void restoreLargestAcceptedState (benchmark::State& state)
     restore (state, chunk, Vorn::maxStatePrograms);
 }
 
+// 4096 programs as a real bank saves them: 32-character names and values of a few digits.
+void restoreLargeTypicalState (benchmark::State& state)
+{
+    static const auto chunk = stateWithBank (bankLines (Vorn::maxStatePrograms, 32, "a", "5.25000"));
+    restore (state, chunk, Vorn::maxStatePrograms);
+}
+
 // 100,000 short programs in about 22 MB: within the size bound, refused for its count.
 void refuseHundredThousandPrograms (benchmark::State& state)
 {
@@ -102,5 +110,6 @@ void refuseFiftyMegabyteState (benchmark::State& state)
 } // namespace
 
 BENCHMARK (restoreLargestAcceptedState)->Unit (benchmark::kMillisecond);
+BENCHMARK (restoreLargeTypicalState)->Unit (benchmark::kMillisecond);
 BENCHMARK (refuseHundredThousandPrograms)->Unit (benchmark::kMillisecond);
 BENCHMARK (refuseFiftyMegabyteState)->Unit (benchmark::kMillisecond);
