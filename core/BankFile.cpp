@@ -1,6 +1,8 @@
 #include "BankFile.h"
 
 #include "Params.h"
+#include "PatchValue.h"
+#include "SafeFileRead.h"
 
 #include <algorithm>
 #include <array>
@@ -99,12 +101,7 @@ int rowOfHandle (std::uint32_t handle)
 // default, an infinity the nearer end of its range.
 float finiteValue (int row, float v) noexcept
 {
-    const auto& def = paramDefs[(std::size_t)row];
-    if (std::isnan (v))
-        return def.defaultValue;
-    if (std::isinf (v))
-        return v > 0 ? def.maxValue : def.minValue;
-    return v;
+    return patchValue (row, v);
 }
 
 // Where one parameter's record keeps its values; the values themselves are read only
@@ -387,39 +384,16 @@ bool readSynthEditBank (const juce::File& file, Bank& bank, juce::String& messag
 {
     try
     {
-        // The whole file, read with a bound: a file larger than any real bank, or one that
-        // changes size while it is read, is not read at all.
-        if (!file.existsAsFile())
+        // The whole file, read with a bound: anything but a regular file (a folder, a named pipe,
+        // a device) and a file larger than any real bank are not read at all.
+        juce::MemoryBlock bytes;
+        if (!readFileBytes (file, (std::size_t)BankFileLimits::maxFileBytes, bytes))
         {
             message = BankFileMessages::couldNotRead;
             return false;
         }
 
-        const auto size = file.getSize();
-        if (size < 0 || size > BankFileLimits::maxFileBytes)
-        {
-            message = BankFileMessages::couldNotRead;
-            return false;
-        }
-
-        juce::FileInputStream in (file);
-        juce::HeapBlock<std::uint8_t> bytes ((std::size_t)size + 1);
-        std::int64_t got = 0;
-        while (in.openedOk() && got < size)
-        {
-            const auto n = in.read (bytes.get() + got, (int)(size - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-
-        if (!in.openedOk() || got != size)
-        {
-            message = BankFileMessages::couldNotRead;
-            return false;
-        }
-
-        return readSynthEditBankData (bytes.get(), (std::size_t)size, file.getFileNameWithoutExtension(), bank,
+        return readSynthEditBankData (bytes.getData(), bytes.getSize(), file.getFileNameWithoutExtension(), bank,
                                       message);
     }
     catch (...)

@@ -1,8 +1,7 @@
+#include "PatchFileText.h"
 #include "PluginProcessor.h"
 #include "SafeFileRead.h"
 #include "SafeFileWrite.h"
-#include "SafeXml.h"
-#include "SavedState.h"
 
 // Single-patch files (.vornpatch): the parameter tree as XML text with the current program's name
 // on the root. Loading sets the live parameters and renames the current program; the patch's
@@ -11,12 +10,7 @@
 namespace
 {
 
-// A real patch file is a few kilobytes; anything larger is not read.
-constexpr std::size_t maxPatchFileBytes = 1024 * 1024;
-
 const juce::Identifier nameId ("name");
-const juce::Identifier idId ("id");
-const juce::Identifier valueId ("value");
 
 } // namespace
 
@@ -39,33 +33,20 @@ bool VornProcessor::loadPatchFile (const juce::File& file)
 {
     using namespace Vorn;
 
+    // Only a regular file is read; a named pipe or a device is refused without waiting on it.
     juce::MemoryBlock bytes;
     if (!readFileBytes (file, maxPatchFileBytes, bytes))
         return false;
 
-    const auto xml = parseXmlSafely (juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()));
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase ("Vorn"))
+    const auto contents = readPatchFileData (bytes.getData(), bytes.getSize());
+    if (!contents)
         return false;
 
-    removeTextElements (*xml);
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    // The parameter's conversion brings each value into its range (and onto a whole step).
+    for (const auto& [row, value] : contents->values)
+        if (auto* parameter = parameters.getParameter (paramDefs[row].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 
-    for (int k = 0; k < numParams; ++k)
-    {
-        const auto child = tree.getChildWithProperty (idId, juce::String (paramDefs[k].id));
-        if (!child.isValid())
-            continue;
-
-        auto* parameter = parameters.getParameter (paramDefs[k].id);
-        if (parameter == nullptr)
-            continue;
-
-        // Missing or not a number reads 0; "nan", "inf" and the like read as the default.
-        const float value = finiteNumberOr (child[valueId], paramDefs[k].defaultValue);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    const auto name = tree.hasProperty (nameId) ? tree[nameId].toString() : file.getFileNameWithoutExtension();
-    changeProgramName (getCurrentProgram(), name);
+    changeProgramName (getCurrentProgram(), contents->name.value_or (file.getFileNameWithoutExtension()));
     return true;
 }

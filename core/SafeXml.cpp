@@ -1,6 +1,9 @@
 #include "SafeXml.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Vorn
 {
@@ -8,39 +11,98 @@ namespace Vorn
 namespace
 {
 
-// One linear pass over a document with an explicit depth counter instead of recursion. Every
-// construct it accepts is one the framework's reader takes the same way; anything else is
-// refused rather than guessed at.
-class XmlPreScan
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool isNameStart (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameChar (char c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+int digitValue (char c, int base) noexcept
+{
+    int d = -1;
+    if (c >= '0' && c <= '9')
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+    return d < base ? d : -1;
+}
+
+void appendUtf8 (std::string& out, std::uint32_t code)
+{
+    char bytes[4];
+    std::size_t length = 1;
+    if (code < 0x80)
+    {
+        bytes[0] = (char)code;
+    }
+    else if (code < 0x800)
+    {
+        bytes[0] = (char)(0xC0 | (code >> 6));
+        bytes[1] = (char)(0x80 | (code & 0x3F));
+        length = 2;
+    }
+    else if (code < 0x10000)
+    {
+        bytes[0] = (char)(0xE0 | (code >> 12));
+        bytes[1] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = (char)(0x80 | (code & 0x3F));
+        length = 3;
+    }
+    else
+    {
+        bytes[0] = (char)(0xF0 | (code >> 18));
+        bytes[1] = (char)(0x80 | ((code >> 12) & 0x3F));
+        bytes[2] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[3] = (char)(0x80 | (code & 0x3F));
+        length = 4;
+    }
+    out.append (bytes, length);
+}
+
+// One pass over the bytes of a document with an explicit stack instead of recursion. Every
+// construct it accepts is one the framework's reader takes the same way; anything else is refused
+// rather than guessed at.
+class XmlReader
 {
 public:
-    explicit XmlPreScan (const juce::String& text) : p (text.getCharPointer()) {}
-
-    bool document()
+    XmlReader (const char* text, std::size_t size) : p (text), end (text + size)
     {
-        if (!skipMisc())
-            return false;
+        if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
+            end = zero;
+    }
 
-        int depth = 0;
-        if (!element (depth))
-            return false;
+    // The root element, or null when refused.
+    std::unique_ptr<juce::XmlElement> document()
+    {
+        if (!skipMisc() || !startTag())
+            return {};
 
-        while (depth > 0)
+        while (!open.empty())
         {
-            const auto c = *p;
-
+            const auto c = peek();
             if (c == 0)
-                return false; // ends inside an element
+                return {}; // ends inside an element
 
             if (c == '&')
             {
-                if (!reference())
-                    return false;
+                if (!reference (nullptr))
+                    return {};
             }
             else if (c == '<')
             {
-                if (!markup (depth))
-                    return false;
+                if (!markup())
+                    return {};
             }
             else
             {
@@ -48,71 +110,52 @@ public:
             }
         }
 
-        return true; // whatever follows the root element is never read
+        return std::move (root);
     }
 
 private:
-    static bool isSpace (juce::juce_wchar c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
-
-    static bool isNameChar (juce::juce_wchar c) noexcept
+    // An element whose end tag is still to come, with the children read so far.
+    struct OpenElement
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == ':' || c == '.';
-    }
+        juce::XmlElement* element = nullptr;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
 
-    static int hexValue (juce::juce_wchar c) noexcept
-    {
-        if (c >= '0' && c <= '9')
-            return (int)(c - '0');
-        if (c >= 'a' && c <= 'f')
-            return (int)(c - 'a') + 10;
-        if (c >= 'A' && c <= 'F')
-            return (int)(c - 'A') + 10;
-        return -1;
-    }
+    char peek() const noexcept { return p < end ? *p : 0; }
 
     bool startsWith (const char* ascii) const noexcept
     {
-        auto q = p;
-        for (; *ascii != 0; ++ascii, ++q)
-            if (*q != (juce::juce_wchar) (unsigned char)*ascii)
-                return false;
-        return true;
-    }
-
-    void skip (int count) noexcept
-    {
-        for (int i = 0; i < count && *p != 0; ++i)
-            ++p;
+        const auto length = std::strlen (ascii);
+        return (std::size_t) (end - p) >= length && std::memcmp (p, ascii, length) == 0;
     }
 
     // Moves past the next `terminator`; false when there is none.
     bool skipPast (const char* terminator) noexcept
     {
-        const auto length = (int)std::strlen (terminator);
-        while (*p != 0)
+        const auto length = std::strlen (terminator);
+        for (; (std::size_t) (end - p) >= length; ++p)
         {
-            if (startsWith (terminator))
+            if (std::memcmp (p, terminator, length) == 0)
             {
-                skip (length);
+                p += length;
                 return true;
             }
-            ++p;
         }
         return false;
     }
 
     void skipSpaces() noexcept
     {
-        while (isSpace (*p))
+        while (isSpace (peek()))
             ++p;
     }
 
-    bool name() noexcept
+    bool name (const char*& start) noexcept
     {
-        if (!isNameChar (*p))
+        start = p;
+        if (!isNameStart (peek()))
             return false;
-        while (isNameChar (*p))
+        while (isNameChar (peek()))
             ++p;
         return true;
     }
@@ -125,13 +168,13 @@ private:
             skipSpaces();
             if (startsWith ("<!--"))
             {
-                skip (4);
+                p += 4;
                 if (!skipPast ("-->"))
                     return false;
             }
             else if (startsWith ("<?"))
             {
-                skip (2);
+                p += 2;
                 if (!skipPast ("?>"))
                     return false;
             }
@@ -142,46 +185,60 @@ private:
         }
     }
 
-    // "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" (in any letter case, as the reader takes
-    // them), "&#ddd;" or "&#xhhh;" naming a character.
-    bool reference() noexcept
+    // "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" in any letter case, or "&#ddd;" / "&#xhhh;"
+    // naming a character; appended to `out` when given.
+    bool reference (std::string* out)
     {
         ++p; // '&'
 
-        if (*p == '#')
+        if (peek() == '#')
         {
             ++p;
-            const bool hex = *p == 'x' || *p == 'X';
+            const bool hex = peek() == 'x' || peek() == 'X';
             if (hex)
                 ++p;
 
             const int base = hex ? 16 : 10;
-            const int maxDigits = hex ? 6 : 7;
-            juce::int64 code = 0;
-            int digits = 0;
-            for (int d; (d = hexValue (*p)) >= 0 && d < base; ++p)
+            std::uint32_t code = 0;
+            bool anyDigit = false;
+            for (int d; (d = digitValue (peek(), base)) >= 0; ++p)
             {
-                if (++digits > maxDigits)
+                anyDigit = true;
+                code = code * (std::uint32_t)base + (std::uint32_t)d;
+                if (code > 0x10FFFF)
                     return false;
-                code = code * base + d;
             }
 
-            if (digits == 0 || *p != ';' || code <= 0 || code > 0x10ffff)
+            if (!anyDigit || peek() != ';' || code == 0)
                 return false;
             ++p;
+            if (out != nullptr)
+                appendUtf8 (*out, code);
             return true;
         }
 
-        for (const char* entity : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        static constexpr struct
         {
-            auto q = p;
+            const char* name;
+            char character;
+        } entities[] = {{"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}};
+
+        for (const auto& entity : entities)
+        {
+            const auto length = std::strlen (entity.name);
+            if ((std::size_t) (end - p) < length)
+                continue;
+
             bool same = true;
-            for (const char* e = entity; *e != 0 && same; ++e, ++q)
-                same = juce::CharacterFunctions::toLowerCase (*q) == (juce::juce_wchar)*e;
+            for (std::size_t i = 0; i < length && same; ++i)
+                same = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char)p[i]) ==
+                       (juce::juce_wchar)entity.name[i];
 
             if (same)
             {
-                p = q;
+                p += length;
+                if (out != nullptr)
+                    *out += entity.character;
                 return true;
             }
         }
@@ -189,140 +246,252 @@ private:
         return false;
     }
 
-    // A start tag at '<'; raises depth unless the element closes itself.
-    bool element (int& depth)
+    // A start tag at '<'; opens the element unless it closes itself.
+    bool startTag()
     {
-        if (*p != '<')
+        if (peek() != '<')
             return false;
         ++p;
 
-        if (depth + 1 > XmlLimits::maxDepth || !name())
+        const char* tagStart = nullptr;
+        if ((int)open.size() + 1 > XmlLimits::maxDepth || ++numElements > XmlLimits::maxElements || !name (tagStart))
             return false;
+
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (tagStart, (int)(p - tagStart)));
 
         for (int attributes = 0;; ++attributes)
         {
             skipSpaces();
 
-            if (startsWith ("/>"))
+            const bool closesItself = startsWith ("/>");
+            if (closesItself || peek() == '>')
             {
-                skip (2);
+                p += closesItself ? 2 : 1;
+                auto* raw = element.get();
+                if (open.empty())
+                    root = std::move (element);
+                else
+                    open.back().children.push_back (std::move (element));
+
+                if (!closesItself)
+                    open.push_back ({raw, {}});
                 return true;
             }
 
-            if (*p == '>')
-            {
-                ++p;
-                ++depth;
-                return true;
-            }
-
-            if (attributes >= XmlLimits::maxAttributesPerElement || !attribute())
+            if (attributes >= XmlLimits::maxAttributesPerElement || !attribute (*element))
                 return false;
         }
     }
 
     // name = "value" or name = 'value'; the value holds no '<' and only well-formed references.
-    bool attribute() noexcept
+    bool attribute (juce::XmlElement& element)
     {
-        if (!name())
+        const char* nameStart = nullptr;
+        if (!name (nameStart))
             return false;
+        const auto nameEnd = p;
 
         skipSpaces();
-        if (*p != '=')
+        if (peek() != '=')
             return false;
         ++p;
         skipSpaces();
 
-        const auto quote = *p;
+        const auto quote = peek();
         if (quote != '"' && quote != '\'')
             return false;
         ++p;
 
-        for (;;)
+        // The value cannot hold its quote, so it ends at the next one; it holds no '<'. Decoded it
+        // is never longer than as written, so it is copied into room made for it once, a plain
+        // run between references at a time.
+        const auto* close = static_cast<const char*> (std::memchr (p, quote, (std::size_t) (end - p)));
+        if (close == nullptr || std::memchr (p, '<', (std::size_t) (close - p)) != nullptr)
+            return false;
+
+        value.clear();
+        value.reserve ((std::size_t) (close - p));
+        while (p < close)
         {
-            const auto c = *p;
-            if (c == quote)
-            {
-                ++p;
-                return true;
-            }
-            if (c == 0 || c == '<')
+            const auto* ampersand = static_cast<const char*> (std::memchr (p, '&', (std::size_t) (close - p)));
+            const auto* runEnd = ampersand != nullptr ? ampersand : close;
+            if (runEnd > p)
+                value.append (p, (std::size_t) (runEnd - p));
+            p = runEnd;
+
+            // A reference ends at its ';', so it cannot run past the closing quote.
+            if (p < close && !reference (&value))
                 return false;
-            if (c == '&')
-            {
-                if (!reference())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
         }
+        ++p; // the closing quote
+
+        const juce::Identifier id (juce::String::fromUTF8 (nameStart, (int)(nameEnd - nameStart)));
+        if (element.hasAttribute (id.toString()))
+            return false; // a name given twice: not well-formed
+        element.setAttribute (id, juce::String::fromUTF8 (value.data(), (int)value.size()));
+        return true;
     }
 
     // Markup inside an element, at '<'.
-    bool markup (int& depth)
+    bool markup()
     {
         if (startsWith ("</"))
         {
-            skip (2);
-            if (!name())
+            p += 2;
+            const char* tagStart = nullptr;
+            if (!name (tagStart))
                 return false;
             skipSpaces();
-            if (*p != '>')
+            if (peek() != '>')
                 return false;
             ++p;
-            --depth;
+            closeElement();
             return true;
         }
 
         if (startsWith ("<!--"))
         {
-            skip (4);
+            p += 4;
             return skipPast ("-->");
         }
 
         if (startsWith ("<![CDATA["))
         {
-            skip (9);
+            p += 9;
             return skipPast ("]]>");
         }
 
         if (startsWith ("<?"))
         {
-            skip (2);
+            p += 2;
             return skipPast ("?>");
         }
 
-        return element (depth);
+        return startTag();
     }
 
-    juce::String::CharPointerType p;
+    // Gives the element its children in their order. Each is put at the front, last first, so
+    // that a long list of children costs no walks along it.
+    void closeElement()
+    {
+        auto& top = open.back();
+        for (auto child = top.children.rbegin(); child != top.children.rend(); ++child)
+            top.element->prependChildElement (child->release());
+        open.pop_back();
+    }
+
+    const char* p;
+    const char* end;
+    int numElements = 0;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<OpenElement> open;
+    std::string value;
 };
+
+// The number of bytes of a well-formed sequence starting at `p` (at most `left` bytes), or 0.
+std::size_t utf8SequenceLength (const unsigned char* p, std::size_t left) noexcept
+{
+    const auto lead = p[0];
+    std::size_t length = 0;
+    std::uint32_t lowest = 0;
+    std::uint32_t code = 0;
+
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        lowest = 0x80;
+        code = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        lowest = 0x800;
+        code = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        lowest = 0x10000;
+        code = lead & 0x07u;
+    }
+    else
+    {
+        return 0;
+    }
+
+    if (left < length)
+        return 0;
+
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3Fu);
+    }
+
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
 
 } // namespace
 
+bool isValidUtf8 (const char* bytes, std::size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* end = p + size;
+
+    while (p < end)
+    {
+        // Plain ASCII, which is nearly all of a saved state, eight bytes at a time.
+        while (end - p >= 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, p, sizeof (word));
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            p += 8;
+        }
+
+        if (p == end)
+            break;
+
+        if (*p < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        const auto length = utf8SequenceLength (p, (std::size_t) (end - p));
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
 bool isSafeXmlDocument (const juce::String& text)
 {
-    return XmlPreScan (text).document();
+    return parseXmlSafely (text) != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
-    if (!isSafeXmlDocument (text))
-        return {};
-
-    // Built from text, the document has no source to resolve an external reference against.
-    juce::XmlDocument document (text);
-    document.setInputSource (nullptr);
-    return document.getDocumentElement();
+    return parseXmlSafely (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void removeTextElements (juce::XmlElement& element)
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const char* utf8, std::size_t size)
 {
-    element.deleteAllTextElements();
-    for (auto* child : element.getChildIterator())
-        removeTextElements (*child);
+    if (utf8 == nullptr)
+        return {};
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (utf8, 0, size)))
+        size = (std::size_t) (zero - utf8);
+
+    if (!isValidUtf8 (utf8, size))
+        return {};
+
+    return XmlReader (utf8, size).document();
 }
 
 } // namespace Vorn

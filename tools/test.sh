@@ -3,14 +3,15 @@
 # parallel jobs; all cores by default).
 #   tools/test.sh             release build in build/
 #   tools/test.sh --sanitize  the tests again under AddressSanitizer and UBSan, in build-asan/
-#   tools/test.sh --fuzz [s]  the bank file reader under libFuzzer for s seconds (default 60), in build-fuzz/
+#   tools/test.sh --fuzz [s]  the bank file, saved state and patch file readers under libFuzzer for s seconds
+#                             in all (default 60), in build-fuzz/
 #   tools/test.sh --tsan      the threading stress tests under ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=${VORN_JOBS:-$(nproc)}
 if [ "${1:-}" = "--fuzz" ]; then
-    exec bash tools/fuzz-bank-file.sh "${2:-60}"
+    exec bash tools/fuzz.sh "${2:-60}"
 fi
 if [ "${1:-}" = "--tsan" ]; then
     # Only the core test program, from only the files of the tests that overlap threads on

@@ -225,7 +225,7 @@ TEST (BankFileFuzz, ForgedCountsDoNotAskForMemoryOrTime)
 
 TEST (BankFileFuzz, CommittedCorpusReplays)
 {
-    const auto dir = juce::File (__FILE__).getSiblingFile ("corpus").getChildFile ("bank_file");
+    const auto dir = juce::File (VORN_CORPUS_DIR).getChildFile ("bank_file");
     if (!dir.isDirectory())
         GTEST_SKIP() << "no corpus at " << dir.getFullPathName();
     int count = 0;

@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P (
                  [] (VornProcessor& p, const std::vector<float>& before) {
                      expectOnly (p, before, {{"Osc 1 Level", 2.0f}});
                  }},
-        LoadCase{"NonFiniteValuesReadAsDefaults",
+        LoadCase{"NanReadsAsTheDefaultAndInfinitiesAsTheNearerEnd",
                  [] (const std::string&)
                  {
                      return withParams (param ("Osc 1 Level", "nan") + param ("Glide", "inf") +
@@ -295,9 +295,9 @@ INSTANTIATE_TEST_SUITE_P (
                  {
                      expectOnly (p, before,
                                  {{"Osc 1 Level", paramDefs[row ("Osc 1 Level")].defaultValue},
-                                  {"Glide", paramDefs[row ("Glide")].defaultValue},
-                                  {"LFO 1 Rate", paramDefs[row ("LFO 1 Rate")].defaultValue},
-                                  {"Osc 2 Level", paramDefs[row ("Osc 2 Level")].defaultValue}});
+                                  {"Glide", paramDefs[row ("Glide")].maxValue},
+                                  {"LFO 1 Rate", paramDefs[row ("LFO 1 Rate")].minValue},
+                                  {"Osc 2 Level", paramDefs[row ("Osc 2 Level")].maxValue}});
                  }},
         LoadCase{"DocumentTypeNamingDevZero",
                  [] (const std::string&)

@@ -19,6 +19,15 @@ std::string repeated (const std::string& s, int n)
     return out;
 }
 
+// `n` attributes with distinct names.
+std::string attributes (int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += " x" + std::to_string (i) + "=\"1\"";
+    return out;
+}
+
 std::string nested (int depth)
 {
     return repeated ("<a>", depth) + repeated ("</a>", depth);
@@ -40,16 +49,30 @@ class RefusedXml : public ::testing::TestWithParam<XmlCase>
 
 } // namespace
 
-// Everything accepted is read by the framework's reader exactly as it reads it unchecked.
+// The framework's reading of a document without its text content, which the safe reader drops.
+void removeText (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    for (auto* child : element.getChildIterator())
+        removeText (*child);
+}
+
+// Everything accepted is read into the same elements and attributes as the framework's reader
+// reads it unchecked, from the text and from its UTF-8 bytes.
 TEST_P (AcceptedXml, IsReadAsTheFrameworkReadsIt)
 {
-    const juce::String text (juce::CharPointer_UTF8 (GetParam().text.c_str()));
+    const auto& bytes = GetParam().text;
+    const juce::String text (juce::CharPointer_UTF8 (bytes.c_str()));
     ASSERT_TRUE (isSafeXmlDocument (text));
     const auto safe = parseXmlSafely (text);
+    const auto fromBytes = parseXmlSafely (bytes.data(), bytes.size());
     const auto plain = juce::parseXML (text);
     ASSERT_NE (safe, nullptr);
+    ASSERT_NE (fromBytes, nullptr);
     ASSERT_NE (plain, nullptr);
+    removeText (*plain);
     EXPECT_TRUE (safe->isEquivalentTo (plain.get(), false));
+    EXPECT_TRUE (fromBytes->isEquivalentTo (plain.get(), false));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -68,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P (
         XmlCase{"QuotesOfTheOtherKindInside", "<Vorn a=\"it's\" b='say \"hi\"'/>"},
         XmlCase{"UnicodeText", "<Vorn name=\"Ünïcødé ♪\">ß</Vorn>"},
         XmlCase{"AtTheDepthLimit", nested (Vorn::XmlLimits::maxDepth)},
-        XmlCase{"EnoughAttributes", "<a" + repeated (" x=\"1\"", Vorn::XmlLimits::maxAttributesPerElement) + "/>"},
+        XmlCase{"EnoughAttributes", "<a" + attributes (Vorn::XmlLimits::maxAttributesPerElement) + "/>"},
+        XmlCase{"EnoughElements", "<r>" + repeated ("<a/>", Vorn::XmlLimits::maxElements - 1) + "</r>"},
+        XmlCase{"NumericReferencesWithLeadingZeros", "<Vorn a=\"&#00000066;&#x0000041;\"/>"},
+        XmlCase{"ManyReferencesInOneAttribute", "<Vorn a=\"" + repeated ("x&#10;&amp;", 2000) + "\"/>"},
         XmlCase{"TrailingContentIsNotRead", "<a/><b><b><b>"}),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
@@ -85,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P (
         XmlCase{"Empty", ""}, XmlCase{"Text", "hello"}, XmlCase{"OneTooDeep", nested (Vorn::XmlLimits::maxDepth + 1)},
         XmlCase{"VeryDeep", nested (300000)},
         XmlCase{"DeepAmongSiblings", "<r>" + repeated ("<a/>", 50) + nested (40) + "</r>"},
-        XmlCase{"TooManyAttributes", "<a" + repeated (" x=\"1\"", Vorn::XmlLimits::maxAttributesPerElement + 1) + "/>"},
+        XmlCase{"TooManyAttributes", "<a" + attributes (Vorn::XmlLimits::maxAttributesPerElement + 1) + "/>"},
+        XmlCase{"TooManyElements", "<r>" + repeated ("<a/>", Vorn::XmlLimits::maxElements) + "</r>"},
+        XmlCase{"AttributeGivenTwice", "<a x=\"1\" y=\"2\" x=\"3\"/>"},
+        XmlCase{"NameStartingWithADigit", "<a><1b/></a>"}, XmlCase{"AttributeNameStartingWithADot", "<a .b=\"1\"/>"},
+        XmlCase{"LeadingZerosBeforeZero", "<a>&#0000;</a>"},
+        XmlCase{"LeadingZerosBeforeOutOfRange", "<a b=\"&#x000000110000;\"/>"},
+        XmlCase{"HugeNumericReference", "<a b=\"&#99999999999999999999999999;\"/>"},
         XmlCase{"DocumentType", "<!DOCTYPE a SYSTEM \"/dev/zero\"><a>&e;</a>"},
         XmlCase{"InternalSubset", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"}, XmlCase{"UnknownEntity", "<a>&e;</a>"},
         XmlCase{"EntityNamedLikeMarkup", "<a>&<b><b>;</a>"}, XmlCase{"BareAmpersand", "<a n=\"a & b\"/>"},
@@ -98,6 +130,32 @@ INSTANTIATE_TEST_SUITE_P (
         XmlCase{"UnterminatedInstruction", "<?xml version=\"1.0\" <a/>"}, XmlCase{"SpaceBeforeTagName", "< a/>"},
         XmlCase{"NonAsciiTagName", "<é/>"}, XmlCase{"MissingEquals", "<a b \"1\"/>"}),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (SafeXml, NumericReferencesWithLeadingZerosNameTheirCharacters)
+{
+    const auto xml = parseXmlSafely (
+        juce::String ("<Vorn a=\"&#00000066;&#x0000041;&#0000000010;&#X00000000000000000000000061;\"/>"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), "BA\na");
+}
+
+TEST (SafeXml, BytesThatAreNotUtf8AreRefusedBeforeAnyConversion)
+{
+    // Each is well-formed XML but for one byte sequence inside an attribute.
+    for (const std::string bad : {"\xff", "\xc3", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x82"})
+    {
+        const auto doc = "<Vorn a=\"x" + bad + "y\"/>";
+        EXPECT_FALSE (Vorn::isValidUtf8 (doc.data(), doc.size()));
+        EXPECT_EQ (parseXmlSafely (doc.data(), doc.size()), nullptr);
+    }
+
+    const std::string good = "<Vorn a=\"\xc3\xa9\xe2\x99\xaa\xf0\x9f\x8e\xb9\"/>";
+    EXPECT_TRUE (Vorn::isValidUtf8 (good.data(), good.size()));
+    const auto xml = parseXmlSafely (good.data(), good.size());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"),
+               juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x99\xaa\xf0\x9f\x8e\xb9")));
+}
 
 //==============================================================================
 // Reading a file's bytes with a cap

@@ -1,4 +1,6 @@
 #include "BankFile.h"
+#include "BoundedWait.h"
+#include "SavedState.h"
 #include "StateTestSupport.h"
 
 #include <cstdio>
@@ -261,7 +263,7 @@ TEST (SavedState, AnEditedBankIsSavedAsNameDataAndTrims)
     for (size_t i = 0; i < factory().patches.size(); ++i)
     {
         const auto& patch = factory().patches[i];
-        data += i == 1 ? std::string ("Line Break Comma Tab") : patch.name.toStdString();
+        data += i == 1 ? std::string ("Line Break Comma\tTab") : patch.name.toStdString();
         for (float v : patch.values)
             data += "," + printed ("%.5f", v);
         data += "\n";
@@ -271,18 +273,31 @@ TEST (SavedState, AnEditedBankIsSavedAsNameDataAndTrims)
     EXPECT_EQ (root.getStringAttribute ("bankTrims").toStdString(), trims);
 }
 
-TEST (SavedState, ANameWithControlCharactersKeepsEveryLineInPlace)
+TEST (SavedState, LineBreaksInANameBecomeSpacesAndEveryOtherCharacterComesBack)
 {
+    const auto withChar = [] (const char* a, juce::juce_wchar c, const char* b)
+    { return juce::String (a) + juce::String::charToString (c) + b; };
+    const juce::StringArray kept{"Tab\tStop",
+                                 withChar ("Bell", 0x85, "Tone"),
+                                 withChar ("Bell", 0x01, "Ring"),
+                                 withChar ("Del", 0x7f, "ete"),
+                                 withChar ("Line", 0x2028, "Sep"),
+                                 "Quote \" & <x>"};
+
     VornProcessor original;
     original.changeProgramName (0, "Two\r\nLines");
-    original.changeProgramName (1, juce::String ("Bell") + juce::String::charToString (0x85) + "Tone");
+    original.changeProgramName (1, "Lone\rReturn\nFeed");
+    for (int i = 0; i < kept.size(); ++i)
+        original.changeProgramName (2 + i, kept[i]);
 
     VornProcessor fresh;
     restore (fresh, save (original));
     ASSERT_EQ (fresh.getNumPrograms(), original.getNumPrograms());
     EXPECT_EQ (fresh.getProgramName (0), "Two  Lines");
-    EXPECT_EQ (fresh.getProgramName (1), "Bell Tone");
-    for (int i = 2; i < original.getNumPrograms(); ++i)
+    EXPECT_EQ (fresh.getProgramName (1), "Lone Return Feed");
+    for (int i = 0; i < kept.size(); ++i)
+        EXPECT_EQ (fresh.getProgramName (2 + i), kept[i]) << i;
+    for (int i = 2 + kept.size(); i < original.getNumPrograms(); ++i)
         EXPECT_EQ (fresh.getProgramName (i), original.getProgramName (i));
     EXPECT_EQ (storedValues (fresh, 127), storedValues (original, 127));
 }
@@ -352,6 +367,16 @@ std::string linesOfNames (int n)
     for (int i = 0; i < n; ++i)
         data += "P" + std::to_string (i) + "&#10;";
     return data;
+}
+
+// A saved text without the "PARAM" child of one parameter.
+std::string withoutParam (std::string xml, const char* name)
+{
+    const auto at = xml.find ("<PARAM id=\"" + std::string (paramDefs[row (name)].id) + "\"");
+    EXPECT_NE (at, std::string::npos) << name;
+    if (at != std::string::npos)
+        xml.erase (at, xml.find ("/>", at) + 2 - at);
+    return xml;
 }
 
 std::vector<float> trimsOf (VornProcessor& p)
@@ -472,14 +497,19 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_EQ (p.getProgramName (2), factory().patches[2].name);
                       EXPECT_FALSE (p.isBankEdited());
                   }},
-        StateCase{"BankDataWithBlankLines",
+        StateCase{"BankDataWithBlankLinesAndAParameterWithoutItsChild",
                   []
                   {
                       return chunk (withRootAttributes (
-                          baseText(), "bankName=\"Blank\" bankData=\"A,1&#10;&#10;&#13;&#10;B,2&#10;  &#10;&#10;\""));
+                          withoutParam (baseText(), "Osc 1 Level"),
+                          "bankName=\"Blank\" bankData=\"A,1&#10;&#10;&#13;&#10;B,2&#10;  &#10;&#10;\""));
                   },
                   [] (VornProcessor& p)
                   {
+                      // As the framework's replaceState does: a parameter the state has no child
+                      // for takes its default (it was 3.25 before, 6.5 when saved).
+                      EXPECT_EQ (value (p, row ("Osc 1 Level")),
+                                 snapped (p, row ("Osc 1 Level"), paramDefs[row ("Osc 1 Level")].defaultValue));
                       ASSERT_EQ (p.getNumPrograms(), 3); // a line of spaces is a patch
                       EXPECT_EQ (p.getProgramName (0), "A");
                       EXPECT_EQ (p.getProgramName (1), "B");
@@ -527,28 +557,18 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_EQ (p.getCurrentTrim(), 250.0f);
                       EXPECT_EQ (trimsOf (p), std::vector<float> ({0.01f, 100.0f, 0.01f}));
                   }},
-        StateCase{"NonFiniteNumbers",
+        StateCase{"NonFiniteTrims",
                   []
                   {
-                      auto xml = withRootAttributes (baseText(), "bankData=\"A,nan,inf,-inf,1e39,NaN,2&#10;B&#10;\" "
-                                                                 "bankTrims=\"nan,inf\"");
-                      xml = replaced (xml, "trim=\"", "trim=\"nan\" x=\"");
-                      const auto osc1 = std::string (paramDefs[row ("Osc 1 Level")].id);
-                      const auto tune = std::string (paramDefs[row ("Osc 1 Tune")].id);
-                      xml = replaced (xml, "id=\"" + osc1 + "\" value=\"", "id=\"" + osc1 + "\" value=\"nan\" x=\"");
-                      return chunk (
-                          replaced (xml, "id=\"" + tune + "\" value=\"", "id=\"" + tune + "\" value=\"-inf\" x=\""));
+                      auto xml = withRootAttributes (baseText(), "bankData=\"A&#10;B&#10;C&#10;D&#10;\" "
+                                                                 "bankTrims=\"nan,inf,-inf,1e39\"");
+                      return chunk (replaced (xml, "trim=\"", "trim=\"nan\" x=\""));
                   },
                   [] (VornProcessor& p)
                   {
+                      // The trim the audio is scaled by stays finite; patch trims are clamped.
                       EXPECT_EQ (p.getCurrentTrim(), 1.0f);
-                      EXPECT_EQ (value (p, row ("Osc 1 Level")), paramDefs[row ("Osc 1 Level")].defaultValue);
-                      EXPECT_EQ (value (p, row ("Osc 1 Tune")), paramDefs[row ("Osc 1 Tune")].defaultValue);
-                      EXPECT_EQ (trimsOf (p), std::vector<float> ({1.0f, 1.0f}));
-                      p.setCurrentProgram (0);
-                      for (int k = 0; k < 5; ++k)
-                          EXPECT_EQ (value (p, k), snapped (p, k, paramDefs[k].defaultValue)) << k;
-                      EXPECT_EQ (value (p, 5), snapped (p, 5, 2.0f));
+                      EXPECT_EQ (trimsOf (p), std::vector<float> ({1.0f, 100.0f, 0.01f, 100.0f}));
                   }},
         StateCase{"Exactly4096Programs",
                   [] { return chunk (withRootAttributes (baseText(), "bankData=\"" + linesOfNames (4096) + "\"")); },
@@ -612,4 +632,135 @@ TEST (SavedState, RandomAndMutatedChunksNeverCrashOrLeaveABrokenProcessor)
             ASSERT_TRUE (Fingerprint (p) == *before) << round;
         }
     }
+}
+
+//==============================================================================
+// Hostile chunks: refused or read in time linear in their size, and never handed to the
+// framework's conversions in a form they assert on
+
+namespace
+{
+
+// Appends `lines` bank lines, each a name and 105 values of `value`, as an escaped attribute value.
+void appendBankLines (std::string& out, int lines, const std::string& value)
+{
+    std::string line = ",";
+    for (int k = 0; k < numParams; ++k)
+        line += value + (k + 1 < numParams ? "," : "&#10;");
+
+    out.reserve (out.size() + (size_t)lines * (line.size() + 8));
+    for (int i = 0; i < lines; ++i)
+        out.append ("P").append (std::to_string (i)).append (line);
+}
+
+// A chunk whose root holds `attributes` and a bank text written by `fill`, built in place: large
+// texts are not copied about.
+juce::MemoryBlock largeChunk (const std::string& attributes, const std::function<void (std::string&)>& fill)
+{
+    std::string xml = "<Vorn program=\"3\" " + attributes + " bankData=\"";
+    fill (xml);
+    xml += "\"/>";
+    return chunk (xml);
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> bytes;
+    std::function<void (VornProcessor&)> check; // empty: the chunk must change nothing
+};
+
+class HostileStates : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+} // namespace
+
+TEST_P (HostileStates, AreRefusedOrReadWithoutHangingTheHost)
+{
+    const auto block = GetParam().bytes();
+    VornProcessor p;
+    disturb (p);
+    const Fingerprint before (p);
+
+    // Each takes milliseconds; a reader whose time grows faster than the size takes minutes.
+    ASSERT_TRUE (BoundedWait::finishesWithin (std::chrono::seconds (30), [&] { restore (p, block); }));
+
+    if (!GetParam().check)
+        EXPECT_TRUE (Fingerprint (p) == before);
+    else
+        GetParam().check (p);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, HostileStates,
+    ::testing::Values (
+        // About 22 MB: within the size bound, refused for its count of programs.
+        HostileCase{"HundredThousandPrograms",
+                    [] { return largeChunk ("", [] (std::string& xml) { appendBankLines (xml, 100000, "1"); }); },
+                    {}},
+        // Past the size bound: refused before any of it is read.
+        HostileCase{"FiftyMegabytes",
+                    []
+                    {
+                        return largeChunk ("",
+                                           [] (std::string& xml)
+                                           {
+                                               appendBankLines (xml, 60000, "0.50000");
+                                               xml.resize (50000000, '0');
+                                           });
+                    },
+                    {}},
+        // Two million references in one attribute: read, each once.
+        HostileCase{"TwoMillionReferencesInOneAttribute",
+                    []
+                    {
+                        std::string name;
+                        name.reserve (10000000);
+                        for (int i = 0; i < 2000000; ++i)
+                            name += "&amp;";
+                        return largeChunk ("bankName=\"" + name + "\"", [] (std::string& xml) { xml += "A&#10;"; });
+                    },
+                    [] (VornProcessor& p)
+                    {
+                        EXPECT_EQ (p.getBankName(), juce::String::repeatedString ("&", 2000000));
+                        EXPECT_EQ (p.getNumPrograms(), 1);
+                        EXPECT_EQ (p.getCurrentProgram(), 0);
+                    }}),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (SavedState, TheLargestBankTheCapsAllowIsRead)
+{
+    // 4096 programs of the longest values a float prints with five decimals.
+    const auto block =
+        largeChunk ("", [] (std::string& xml)
+                    { appendBankLines (xml, maxStatePrograms, "-340282346638528859811704183484516925440.00000"); });
+    ASSERT_LE (block.getSize(), maxStateTextBytes);
+
+    VornProcessor p;
+    ASSERT_TRUE (BoundedWait::finishesWithin (std::chrono::seconds (30), [&] { restore (p, block); }));
+    ASSERT_EQ (p.getNumPrograms(), maxStatePrograms);
+    p.setCurrentProgram (maxStatePrograms - 1);
+    EXPECT_EQ (p.getProgramName (maxStatePrograms - 1), "P4095");
+    EXPECT_EQ (value (p, row ("Osc 1 Level")), paramDefs[row ("Osc 1 Level")].minValue);
+}
+
+TEST (SavedState, AChunkThatIsNotUtf8IsIgnoredWithoutAFrameworkAssertion)
+{
+    // A saved state, whole but for one byte that cannot begin a UTF-8 character in the bank name.
+    const auto block =
+        chunk (withRootAttributes (baseText(), "bankName=\"Bad \xff byte\" bankData=\"A,1&#10;B,2&#10;\""));
+
+    VornProcessor p;
+    disturb (p);
+    const Fingerprint before (p);
+
+    // Where the framework's assertions are compiled in (debug and sanitizer builds) they are
+    // written to the error stream.
+    ::testing::internal::CaptureStderr();
+    restore (p, block);
+    const auto errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (errors.find ("JUCE Assertion"), std::string::npos) << errors;
+    EXPECT_TRUE (Fingerprint (p) == before);
 }
