@@ -4,17 +4,23 @@
 namespace Vorn
 {
 
-void Chorus::prepare (double newSampleRate)
+bool Chorus::prepare (double newSampleRate) noexcept
 {
-    sampleRate = fx::usableSampleRate (newSampleRate);
-    const int length = (int) (0.11 * sampleRate) + 4;
-    lineA.assign ((size_t) length, 0.0f);
-    lineB.assign ((size_t) length, 0.0f);
+    const double rate = fx::usableSampleRate (newSampleRate);
+    const int length = (int) (0.11 * rate) + 4;
+    std::vector<float> freshA, freshB;
+    if (! fx::makeLine (freshA, length) || ! fx::makeLine (freshB, length))
+        return false;
+
+    sampleRate = rate;
+    lineA.swap (freshA);
+    lineB.swap (freshB);
     writeA = 0;
     writeB = 0;
     phase[0] = 0.0;
     phase[1] = 0.25;
     lastTapA = 0.0f;
+    return true;
 }
 
 void Chorus::process (float* buffer, int n, const ChorusSettings& settings) noexcept

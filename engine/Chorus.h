@@ -13,8 +13,9 @@ namespace Vorn
 class Chorus
 {
 public:
-    // Sizes both lines to 110 ms plus 4 samples, clears them and restarts the sweeps.
-    void prepare (double newSampleRate);
+    // Sizes both lines to 110 ms plus 4 samples, clears them and restarts the sweeps. All or
+    // nothing: when memory runs out it returns false and the chorus stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
 
     // Replaces buffer[0..n-1] by the chorus output. Allocates nothing.
     void process (float* buffer, int n, const ChorusSettings& settings) noexcept;

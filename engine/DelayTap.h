@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <new>
+#include <vector>
 
 // Building blocks shared by the chorus, flanger and echo: a circular delay line of length L with
 // a write index w (0 <= w < L), read at a fractional delay with linear interpolation, and the
@@ -22,6 +24,21 @@ inline double usableSampleRate (double sampleRate) noexcept
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return 44100.0;
     return sampleRate < maxEffectSampleRate ? sampleRate : maxEffectSampleRate;
+}
+
+// A fresh line of `length` zeros in `line`; false, and `line` left as it was, when memory runs out.
+inline bool makeLine (std::vector<float>& line, int length) noexcept
+{
+    try
+    {
+        std::vector<float> fresh ((size_t) length, 0.0f);
+        line.swap (fresh);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 // v limited to [low, high]; a value that is not a number gives low.

@@ -5,12 +5,15 @@
 namespace Vorn
 {
 
-void Echo::prepare (double newSampleRate)
+bool Echo::prepare (double newSampleRate) noexcept
 {
-    sampleRate = fx::usableSampleRate (newSampleRate);
-    line.assign ((size_t) std::max (4, (int) (3.0 * sampleRate) + 12), 0.0f);
+    const double rate = fx::usableSampleRate (newSampleRate);
+    if (! fx::makeLine (line, std::max (4, (int) (3.0 * rate) + 12)))
+        return false;
+    sampleRate = rate;
     write = 0;
     smoothedDelay = 0.0f;
+    return true;
 }
 
 void Echo::process (float* buffer, int n, const EchoSettings& settings) noexcept

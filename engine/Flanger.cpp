@@ -4,12 +4,15 @@
 namespace Vorn
 {
 
-void Flanger::prepare (double newSampleRate)
+bool Flanger::prepare (double newSampleRate) noexcept
 {
-    sampleRate = fx::usableSampleRate (newSampleRate);
-    line.assign ((size_t) ((int) (0.006 * sampleRate) + 4), 0.0f);
+    const double rate = fx::usableSampleRate (newSampleRate);
+    if (! fx::makeLine (line, (int) (0.006 * rate) + 4))
+        return false;
+    sampleRate = rate;
     write = 0;
     phase = 0.0;
+    return true;
 }
 
 void Flanger::process (float* buffer, int n, const FlangerSettings& settings) noexcept

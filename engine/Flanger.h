@@ -12,8 +12,9 @@ namespace Vorn
 class Flanger
 {
 public:
-    // Sizes the line to 6 ms plus 4 samples, clears it and restarts the sweep.
-    void prepare (double newSampleRate);
+    // Sizes the line to 6 ms plus 4 samples, clears it and restarts the sweep. All or nothing:
+    // when memory runs out it returns false and the flanger stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
 
     // Replaces buffer[0..n-1] by the flanger output. Allocates nothing.
     void process (float* buffer, int n, const FlangerSettings& settings) noexcept;

@@ -54,15 +54,17 @@ Reverb::~Reverb()
     freeScratch();
 }
 
-void Reverb::prepare (double sampleRate, int maxBlockSize)
+bool Reverb::prepare (double sampleRate, int maxBlockSize) noexcept
 {
+    if (maxBlockSize > scratchSize && ! growScratch (maxBlockSize))
+        return false;
+
     // Parameters first, so that the sample rate's reset starts every smoother at its target.
     const auto& current = reverb.getParameters();
     setParameters (current.roomSize, current.damping);
     reverb.setSampleRate (fx::usableSampleRate (sampleRate));
     reverb.reset();
-    if (maxBlockSize > scratchSize)
-        growScratch (maxBlockSize); // on failure the audio thread tries again when needed
+    return true;
 }
 
 bool Reverb::growScratch (int n) noexcept

@@ -19,8 +19,9 @@ public:
     Reverb& operator= (const Reverb&) = delete;
 
     // Clears the reverb for the sample rate and, when maxBlockSize is larger than the scratch
-    // block, grows the scratch block to it here rather than on the audio thread.
-    void prepare (double sampleRate, int maxBlockSize = 0);
+    // block, grows the scratch block to it here rather than on the audio thread. All or nothing:
+    // when memory runs out it returns false and the reverb stays exactly as it was.
+    bool prepare (double sampleRate, int maxBlockSize = 0) noexcept;
 
     // Replaces buffer[0..n-1] by the reverb output. Allocates only when n is larger than every
     // block before it and than the size given to prepare; if that allocation fails, the block
