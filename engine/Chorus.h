@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectSettings.h"
+#include "SineSweep.h"
 #include <vector>
 
 namespace Vorn
@@ -33,7 +34,8 @@ private:
     int writeA = 0;
     std::vector<float> lineB;
     int writeB = 0;
-    float lastTapA = 0.0f;           // line A's output of the previous sample: the feedback source
+    float lastTapA = 0.0f;        // line A's output of the previous sample: the feedback source
+    fx::SineSweep sweepA, sweepB; // the sines of phase 0 and phase 1
 };
 
 } // namespace Vorn

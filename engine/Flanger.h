@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectSettings.h"
+#include "SineSweep.h"
 #include <vector>
 
 namespace Vorn
@@ -23,10 +24,13 @@ public:
     int lineLength() const noexcept { return (int) line.size(); }
 
 private:
+    template <bool on> void run (float* buffer, int n, const FlangerSettings& settings) noexcept;
+
     double sampleRate = 44100.0;
     double phase = 0.0;
     std::vector<float> line;
     int write = 0;
+    fx::SineSweep sweep; // the sine of the phase
 };
 
 } // namespace Vorn
