@@ -33,6 +33,10 @@ void runOn (Vorn::Echo& e, std::vector<float>& x)
 {
     e.process (x.data(), (int)x.size(), echoOn);
 }
+void runOn (Vorn::Reverb& e, std::vector<float>& x)
+{
+    e.process (x.data(), (int)x.size(), reverbOn);
+}
 
 // Two routes that together pass through all four effects.
 void runOn (Vorn::FxChain& e, std::vector<float>& x)
@@ -52,6 +56,10 @@ bool prepare (Vorn::Flanger& e, double rate)
 bool prepare (Vorn::Echo& e, double rate)
 {
     return e.prepare (rate);
+}
+bool prepare (Vorn::Reverb& e, double rate)
+{
+    return e.prepare (rate, blockLength);
 }
 bool prepare (Vorn::FxChain& e, double rate)
 {
@@ -91,7 +99,7 @@ template <typename Effect> class EffectPrepare : public testing::Test
 {
 };
 
-using PreparedEffects = testing::Types<Vorn::Chorus, Vorn::Flanger, Vorn::Echo, Vorn::FxChain>;
+using PreparedEffects = testing::Types<Vorn::Chorus, Vorn::Flanger, Vorn::Echo, Vorn::Reverb, Vorn::FxChain>;
 TYPED_TEST_SUITE (EffectPrepare, PreparedEffects);
 
 // A first prepare that runs out of memory leaves the effect unprepared: it plays exactly as an
