@@ -23,6 +23,9 @@ public:
     int lineLength() const noexcept { return (int) line.size(); }
 
 private:
+    // The block at the unchanging delay smoothedDelay.
+    void runSteady (float* buffer, int n, float feedback, float wet) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> line;
     int write = 0;

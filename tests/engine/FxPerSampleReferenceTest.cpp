@@ -1,11 +1,13 @@
-// The chorus and flanger sweep their delays with a rotating phasor instead of a sine call per
-// sample. These tests hold that to its stated bound: the phasor against the sine in extended
-// precision; both effects against a plain per-sample reference written here from the algorithm
-// as documented (std::sin in double per sample), over seconds of noise at three sample rates with
-// settings and block sizes changing; and the sweeps' phase against its closed form after ten
-// minutes of running.
+// The delay effects work block-wise; these tests hold them to plain per-sample references written
+// here from the algorithms as documented. The chorus and flanger sweep their delays with a
+// rotating phasor instead of a sine call per sample: the phasor against the sine in extended
+// precision; both effects against their references (std::sin in double per sample) within a
+// stated tolerance, over seconds of noise at three sample rates with settings and block sizes
+// changing; and the sweeps' phase against its closed form after ten minutes of running. The
+// echo, whose resting delay runs in vectorised stretches, must equal its reference exactly.
 
 #include "Chorus.h"
+#include "Echo.h"
 #include "Flanger.h"
 #include "FxTestSupport.h"
 #include "SineSweep.h"
@@ -138,6 +140,41 @@ struct ReferenceFlanger
             write = advanceWrite (write, (int)line.size());
             referenceAdvance (phase, inc);
             buffer[j] = s.on ? x + t * (m * m) : x;
+        }
+    }
+};
+
+struct ReferenceEcho
+{
+    double sampleRate = 44100.0;
+    std::vector<float> line;
+    int write = 0;
+    float smoothed = 0.0f;
+
+    void prepare (double rate)
+    {
+        sampleRate = rate;
+        line.assign ((size_t)std::max (4, (int)(3.0 * rate) + 12), 0.0f);
+    }
+
+    void process (float* buffer, int n, const Vorn::EchoSettings& s)
+    {
+        if (!s.on)
+            return;
+        const float target = std::clamp (s.time * (float)sampleRate, 1.0f, (float)(3.0 * sampleRate));
+        if (smoothed <= 0.0f)
+            smoothed = target;
+        const float fb = std::clamp (s.repeat * 0.1f, 0.0f, 0.98f);
+        const float m = std::clamp (s.mix * 0.1f, 0.0f, 1.0f);
+        const float a = std::exp (-1.0f / ((float)sampleRate * 0.05f));
+        for (int j = 0; j < n; ++j)
+        {
+            const float x = buffer[j];
+            smoothed += (target - smoothed) * (1.0f - a);
+            const float t = referenceTap (line, write, smoothed);
+            line[(size_t)write] = x + t * fb;
+            write = advanceWrite (write, (int)line.size());
+            buffer[j] = x * (1.0f - m) + t * m;
         }
     }
 };
@@ -362,6 +399,44 @@ INSTANTIATE_TEST_SUITE_P (
         testing::Values (FlangerCase{"slow, strong feedback", {true, -3.0f, 9.0f, 8.0f}, {true, -2.0f, 9.5f, 10.0f}},
                          FlangerCase{"fast", {true, 3.0f, 5.0f, 6.0f}, {true, 4.0f, 2.0f, 3.0f}},
                          FlangerCase{"switched on and off", {true, -1.0f, 7.0f, 7.0f}, {false, -1.0f, 7.0f, 7.0f}})));
+
+class EchoMatchesReference : public testing::TestWithParam<double>
+{
+};
+
+// Exactly, sample for sample: gliding and resting delays from 1 sample to the 3-second limit,
+// switched off and on, with feedback, over blocks of every size.
+TEST_P (EchoMatchesReference, SampleForSample)
+{
+    const double rate = GetParam();
+    Vorn::Echo fast;
+    ReferenceEcho reference;
+    fast.prepare (rate);
+    reference.prepare (rate);
+
+    // Each setting holds for 1.5 seconds: most glides come to rest, and resting delays cross the
+    // end of the line (every 3 seconds) at many different write positions.
+    const Vorn::EchoSettings settings[] = {
+        {true, 0.35f, 6.0f, 4.0f}, {true, 0.0f, 9.0f, 5.0f},    {true, 0.001f, 5.0f, 7.0f},
+        {false, 0.5f, 6.0f, 4.0f}, {true, 2.9999f, 8.0f, 6.0f}, {true, 5.0f, 10.0f, 10.0f},
+        {true, 0.01f, 3.0f, 2.0f}, {true, 1.2345f, 7.0f, 5.0f},
+    };
+    long done = 0;
+    for (int b = 0; done < (long)(24.0 * rate); ++b)
+    {
+        const int n = blockSizes[b % std::size (blockSizes)];
+        const auto& s = settings[(size_t)(done / (long)(1.5 * rate)) % std::size (settings)];
+        auto in = noise (n, 300u + (uint32_t)b);
+        auto expected = in;
+        fast.process (in.data(), n, s);
+        reference.process (expected.data(), n, s);
+        for (int j = 0; j < n; ++j)
+            ASSERT_EQ (in[(size_t)j], expected[(size_t)j]) << "block " << b << " sample " << j;
+        done += n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, EchoMatchesReference, testing::ValuesIn (effectSampleRates));
 
 // ---------------------------------------------------------------------------------------------
 // No drift over a long run
