@@ -57,36 +57,33 @@ inline float readSplitTap (const float* line, int length, int write, int whole, 
     return line[read] + (line[before] - line[read]) * fraction;
 }
 
+// A delay limited to [1, length - 2] (a value that is not a number becomes 1) and split into
+// whole samples and a fraction, branch-free.
+inline void splitDelay (float delay, int length, int& whole, float& fraction) noexcept
+{
+    const auto longest = (float) (length - 2);
+    float d = delay >= 1.0f ? delay : 1.0f;
+    d = d > longest ? longest : d;
+    whole = (int) d;
+    fraction = d - (float) whole;
+}
+
 // The line's value `delay` samples before the sample about to be written at `write`. The delay
 // is limited to [1, length - 2] (a value that is not a number reads at 1), so a delay of exactly 1
 // returns the previous sample. The line must hold at least 4 samples.
 inline float readDelayTap (const float* line, int length, int write, float delay) noexcept
 {
-    const auto longest = (float) (length - 2);
-    if (! (delay >= 1.0f))
-        delay = 1.0f;
-    else if (delay > longest)
-        delay = longest;
-
-    const auto whole = (int) delay;
-    const float fraction = delay - (float) whole;
+    int whole;
+    float fraction;
+    splitDelay (delay, length, whole, fraction);
     return readSplitTap (line, length, write, whole, fraction);
 }
 
-// For a run of delays: each limited to [1, length - 2] (a value that is not a number reads at 1)
-// and split into whole samples and a fraction, exactly as readDelayTap does it, in one loop that
-// the compiler vectorises.
+// splitDelay for a run of delays, in one loop that the compiler vectorises.
 inline void splitDelays (const float* delay, int n, int length, int* whole, float* fraction) noexcept
 {
-    const auto longest = (float) (length - 2);
     for (int k = 0; k < n; ++k)
-    {
-        float d = delay[k] >= 1.0f ? delay[k] : 1.0f;
-        d = d > longest ? longest : d;
-        const auto w = (int) d;
-        whole[k] = w;
-        fraction[k] = d - (float) w;
-    }
+        splitDelay (delay[k], length, whole[k], fraction[k]);
 }
 
 // The write index after `write`, wrapping to 0 at the line's end.

@@ -53,9 +53,9 @@ void Echo::process (float* buffer, int n, const EchoSettings& settings) noexcept
 void Echo::runSteady (float* buffer, int n, float feedback, float wet) noexcept
 {
     const int length = (int) line.size();
-    int wholeSamples = 0;
-    float fraction[1];
-    fx::splitDelays (&smoothedDelay, 1, length, &wholeSamples, fraction);
+    int wholeSamples;
+    float fraction;
+    fx::splitDelay (smoothedDelay, length, wholeSamples, fraction);
     float* const l = line.data();
     int w = write;
 
@@ -73,7 +73,7 @@ void Echo::runSteady (float* buffer, int n, float feedback, float wet) noexcept
         float* const x = buffer + start;
         if (m == 1)
         {
-            const float tap = fx::readSplitTap (l, length, w, wholeSamples, fraction[0]);
+            const float tap = fx::readSplitTap (l, length, w, wholeSamples, fraction);
             l[w] = x[0] + tap * feedback;
             x[0] = x[0] * (1.0f - wet) + tap * wet;
         }
@@ -82,7 +82,7 @@ void Echo::runSteady (float* buffer, int n, float feedback, float wet) noexcept
             const float* const now = l + read;
             const float* const before = l + read - 1;
             float* const into = l + w;
-            const float f = fraction[0];
+            const float f = fraction;
             for (int k = 0; k < m; ++k)
             {
                 const float tap = now[k] + (before[k] - now[k]) * f;
