@@ -39,6 +39,37 @@ void BM_FxRoute (benchmark::State& state)
         benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The echo's worst case: its time changes every block, so the delay never comes to rest and
+// glides sample by sample (route 3, with the same settings otherwise).
+void BM_FxEchoGliding (benchmark::State& state)
+{
+    const Vorn::ChorusSettings chorus;
+    const Vorn::FlangerSettings flanger;
+    Vorn::EchoSettings echo{true, 0.35f, 6.0f, 4.0f};
+    const Vorn::ReverbSettings reverb;
+
+    Vorn::FxChain chain;
+    chain.prepare (sampleRate, blockLength);
+    std::vector<float> block (blockLength);
+    uint32_t seed = 1u;
+    for (auto _ : state)
+    {
+        for (auto& s : block)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            s = (float) (seed >> 8) / 8388608.0f - 1.0f;
+        }
+        echo.time = echo.time == 0.35f ? 0.36f : 0.35f;
+        chain.process (block.data(), blockLength, 3, chorus, flanger, echo, reverb);
+        benchmark::DoNotOptimize (block.data());
+    }
+    const double samples = (double) state.iterations() * blockLength;
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (samples * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_FxEchoGliding);
+
 // Routes: 0 direct (the cost of the noise input alone), 1 chorus, 2 flanger, 3 echo, 4 reverb,
 // 5 chorus > echo, 6 flanger > echo, 7 chorus > reverb, 8 flanger > reverb, 9 echo > reverb.
 BENCHMARK (BM_FxRoute)->ArgName ("route")->DenseRange (0, 9);

@@ -76,13 +76,8 @@ void VornProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamp
 
     synth.reset();
 
-    try
-    {
-        fx.prepare (sampleRate, n);
-    }
-    catch (const std::bad_alloc&)
-    {
-    }
+    // All or nothing: when memory runs out the effects keep their previous, consistent state.
+    fx.prepare (sampleRate, n);
 
     dcBlocker.coeff = 1.0f + static_cast<float> (minusTenPi / sampleRate);
     dcBlocker.lastIn = 0.0f;

@@ -1,24 +1,33 @@
 #include "Chorus.h"
 #include "DelayTap.h"
+#include <algorithm>
 
 namespace Vorn
 {
 
-void Chorus::prepare (double newSampleRate)
+bool Chorus::prepare (double newSampleRate) noexcept
 {
-    sampleRate = fx::usableSampleRate (newSampleRate);
-    const int length = (int) (0.11 * sampleRate) + 4;
-    lineA.assign ((size_t) length, 0.0f);
-    lineB.assign ((size_t) length, 0.0f);
+    const double rate = fx::usableSampleRate (newSampleRate);
+    const int length = (int) (0.11 * rate) + 4;
+    std::vector<float> freshA, freshB;
+    if (! fx::makeLine (freshA, length) || ! fx::makeLine (freshB, length))
+        return false;
+
+    sampleRate = rate;
+    lineA.swap (freshA);
+    lineB.swap (freshB);
     writeA = 0;
     writeB = 0;
     phase[0] = 0.0;
     phase[1] = 0.25;
     lastTapA = 0.0f;
+    return true;
 }
 
 void Chorus::process (float* buffer, int n, const ChorusSettings& settings) noexcept
 {
+    if (n <= 0)
+        return;
     if (lineA.empty())
     {
         // Not prepared: there is nothing to read, so only the doubled dry signal comes out.
@@ -39,48 +48,71 @@ void Chorus::processOn (float* buffer, int n, const ChorusSettings& settings) no
     const double increment1 = fx::phaseIncrement (settings.rate2, sampleRate);
     const float samplesPerMs = (float) sampleRate * 0.001f;
     const float feedback = fx::limit (settings.intensity * 0.1f, 0.0f, 0.9f);
+    const float depth = settings.depth;
+    const float mix = settings.mix;
     const int length = (int) lineA.size();
+    float* const a = lineA.data();
+    float* const b = lineB.data();
 
-    for (int j = 0; j < n; ++j)
+    // Per run: the two sweeps and the delays they give, in loops the compiler vectorises; then
+    // the taps and writes, sample by sample.
+    constexpr int maxRun = fx::SineSweep::maxRun;
+    float delayA[maxRun], delayB[maxRun], fractionA[maxRun], fractionB[maxRun]; // delays: first the sines
+    int wholeA[maxRun], wholeB[maxRun];
+    int write = writeA; // both lines are written together: writeB is always the same
+    float lastTap = lastTapA;
+
+    for (int start = 0; start < n; start += maxRun)
     {
-        const float x = buffer[j];
-        const auto sineA = (float) std::sin (fx::twoPi * phase[0]);
-        const auto sineB = (float) std::sin (fx::twoPi * phase[1]);
-        const float delayA = (1.0f + settings.depth * (0.5f * sineA + 0.5f)) * samplesPerMs;
-        const float delayB = (2.0f + settings.depth * (0.5f * sineB + 0.5f)) * samplesPerMs;
-        const float tapA = fx::readDelayTap (lineA.data(), length, writeA, delayA);
-        const float tapB = fx::readDelayTap (lineB.data(), length, writeB, delayB);
+        const int m = std::min (maxRun, n - start);
+        sweepA.run (phase[0], increment0, delayA, m);
+        sweepB.run (phase[1], increment1, delayB, m);
+        for (int k = 0; k < m; ++k)
+        {
+            delayA[k] = (1.0f + depth * (0.5f * delayA[k] + 0.5f)) * samplesPerMs;
+            delayB[k] = (2.0f + depth * (0.5f * delayB[k] + 0.5f)) * samplesPerMs;
+        }
+        fx::splitDelays (delayA, m, length, wholeA, fractionA);
+        fx::splitDelays (delayB, m, length, wholeB, fractionB);
 
-        lineA[(size_t) writeA] = x + lastTapA * feedback;
-        lineB[(size_t) writeB] = x;
-        writeA = fx::nextWriteIndex (writeA, length);
-        writeB = fx::nextWriteIndex (writeB, length);
-        lastTapA = tapA;
-
-        buffer[j] = 2.0f * x + (tapA + tapB) * settings.mix * 0.1f;
-        fx::advancePhase (phase[0], increment0);
-        fx::advancePhase (phase[1], increment1);
+        float* const x = buffer + start;
+        for (int k = 0; k < m; ++k)
+        {
+            const float in = x[k];
+            const float tapA = fx::readSplitTap (a, length, write, wholeA[k], fractionA[k]);
+            const float tapB = fx::readSplitTap (b, length, write, wholeB[k], fractionB[k]);
+            a[write] = in + lastTap * feedback;
+            b[write] = in;
+            write = fx::nextWriteIndex (write, length);
+            lastTap = tapA;
+            x[k] = 2.0f * in + (tapA + tapB) * mix * 0.1f;
+        }
     }
+
+    writeA = writeB = write;
+    lastTapA = lastTap;
 }
 
 void Chorus::processOff (float* buffer, int n, const ChorusSettings& settings) noexcept
 {
     // The lines keep filling and the sweeps keep running, so switching on resumes seamlessly.
-    const double increment0 = fx::phaseIncrement (settings.rate1, sampleRate);
-    const double increment1 = fx::phaseIncrement (settings.rate2, sampleRate);
     const int length = (int) lineA.size();
-
-    for (int j = 0; j < n; ++j)
+    int write = writeA;
+    for (int start = 0; start < n;)
     {
-        const float x = buffer[j];
-        lineA[(size_t) writeA] = x;
-        lineB[(size_t) writeB] = x;
-        writeA = fx::nextWriteIndex (writeA, length);
-        writeB = fx::nextWriteIndex (writeB, length);
-        buffer[j] = 2.0f * x;
-        fx::advancePhase (phase[0], increment0);
-        fx::advancePhase (phase[1], increment1);
+        // Up to the end of the lines, then round to their start.
+        const int m = std::min (n - start, length - write);
+        std::copy (buffer + start, buffer + start + m, lineA.data() + write);
+        std::copy (buffer + start, buffer + start + m, lineB.data() + write);
+        write = write + m < length ? write + m : 0;
+        start += m;
     }
+    for (int j = 0; j < n; ++j)
+        buffer[j] = 2.0f * buffer[j];
+
+    writeA = writeB = write;
+    fx::SineSweep::advance (phase[0], fx::phaseIncrement (settings.rate1, sampleRate), n);
+    fx::SineSweep::advance (phase[1], fx::phaseIncrement (settings.rate2, sampleRate), n);
     lastTapA = 0.0f;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectSettings.h"
+#include "SineSweep.h"
 #include <vector>
 
 namespace Vorn
@@ -13,8 +14,9 @@ namespace Vorn
 class Chorus
 {
 public:
-    // Sizes both lines to 110 ms plus 4 samples, clears them and restarts the sweeps.
-    void prepare (double newSampleRate);
+    // Sizes both lines to 110 ms plus 4 samples, clears them and restarts the sweeps. All or
+    // nothing: when memory runs out it returns false and the chorus stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
 
     // Replaces buffer[0..n-1] by the chorus output. Allocates nothing.
     void process (float* buffer, int n, const ChorusSettings& settings) noexcept;
@@ -32,7 +34,8 @@ private:
     int writeA = 0;
     std::vector<float> lineB;
     int writeB = 0;
-    float lastTapA = 0.0f;           // line A's output of the previous sample: the feedback source
+    float lastTapA = 0.0f;        // line A's output of the previous sample: the feedback source
+    fx::SineSweep sweepA, sweepB; // the sines of phase 0 and phase 1
 };
 
 } // namespace Vorn

@@ -12,8 +12,9 @@ namespace Vorn
 class Echo
 {
 public:
-    // Sizes the line to 3 s plus 12 samples, clears it and forgets the glided delay.
-    void prepare (double newSampleRate);
+    // Sizes the line to 3 s plus 12 samples, clears it and forgets the glided delay. All or
+    // nothing: when memory runs out it returns false and the echo stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
 
     // Replaces buffer[0..n-1] by the echo output. Allocates nothing.
     void process (float* buffer, int n, const EchoSettings& settings) noexcept;
@@ -22,6 +23,9 @@ public:
     int lineLength() const noexcept { return (int) line.size(); }
 
 private:
+    // The block at the unchanging delay smoothedDelay.
+    void runSteady (float* buffer, int n, float feedback, float wet) noexcept;
+
     double sampleRate = 44100.0;
     std::vector<float> line;
     int write = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectSettings.h"
+#include "SineSweep.h"
 #include <vector>
 
 namespace Vorn
@@ -12,8 +13,9 @@ namespace Vorn
 class Flanger
 {
 public:
-    // Sizes the line to 6 ms plus 4 samples, clears it and restarts the sweep.
-    void prepare (double newSampleRate);
+    // Sizes the line to 6 ms plus 4 samples, clears it and restarts the sweep. All or nothing:
+    // when memory runs out it returns false and the flanger stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
 
     // Replaces buffer[0..n-1] by the flanger output. Allocates nothing.
     void process (float* buffer, int n, const FlangerSettings& settings) noexcept;
@@ -22,10 +24,13 @@ public:
     int lineLength() const noexcept { return (int) line.size(); }
 
 private:
+    template <bool on> void run (float* buffer, int n, const FlangerSettings& settings) noexcept;
+
     double sampleRate = 44100.0;
     double phase = 0.0;
     std::vector<float> line;
     int write = 0;
+    fx::SineSweep sweep; // the sine of the phase
 };
 
 } // namespace Vorn

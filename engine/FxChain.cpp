@@ -1,14 +1,31 @@
 #include "FxChain.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace Vorn
 {
 
-void FxChain::prepare (double sampleRate, int maxBlockSize)
+static_assert (std::is_nothrow_move_assignable_v<Chorus> && std::is_nothrow_move_assignable_v<Flanger> &&
+                   std::is_nothrow_move_assignable_v<Echo>,
+               "handing over freshly prepared effects must not fail");
+
+bool FxChain::prepare (double sampleRate, int maxBlockSize) noexcept
 {
-    chorus.prepare (sampleRate);
-    flanger.prepare (sampleRate);
-    echo.prepare (sampleRate);
-    reverb.prepare (sampleRate, maxBlockSize);
+    // The delay effects are prepared aside and handed over only once the reverb, prepared last
+    // and all or nothing itself, has succeeded too: running out of memory anywhere leaves the
+    // whole chain as it was.
+    Chorus freshChorus;
+    Flanger freshFlanger;
+    Echo freshEcho;
+    if (! freshChorus.prepare (sampleRate) || ! freshFlanger.prepare (sampleRate) || ! freshEcho.prepare (sampleRate) ||
+        ! reverb.prepare (sampleRate, maxBlockSize))
+        return false;
+
+    chorus = std::move (freshChorus);
+    flanger = std::move (freshFlanger);
+    echo = std::move (freshEcho);
+    return true;
 }
 
 void FxChain::process (float* buffer, int n, int route, const ChorusSettings& chorusSettings,

@@ -29,8 +29,9 @@ class FxChain
 public:
     // Prepares all four effects for the sample rate (clearing every line and the reverb).
     // maxBlockSize, the longest block the host announces, lets the reverb size its scratch block
-    // here; a longer block later still works, growing it once on the audio thread.
-    void prepare (double sampleRate, int maxBlockSize = 0);
+    // here; a longer block later still works, growing it once on the audio thread. All or
+    // nothing: when memory runs out it returns false and every effect stays exactly as it was.
+    bool prepare (double sampleRate, int maxBlockSize = 0) noexcept;
 
     // Runs route clamp(route, 0, 9) over buffer[0..n-1].
     void process (float* buffer, int n, int route, const ChorusSettings& chorusSettings,

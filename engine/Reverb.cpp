@@ -42,11 +42,11 @@ std::pmr::memory_resource* heapMemory()
 Reverb::Reverb (std::pmr::memory_resource* memoryToUse)
     : memory (memoryToUse != nullptr ? memoryToUse : heapMemory())
 {
-    // The framework reverb starts at its own default gains, which include dry signal. Setting the
+    // The reverb starts at the framework's default gains, which include dry signal. Setting the
     // parameters before the sample rate makes its gain smoothers start at their targets.
     const auto& current = reverb.getParameters();
     setParameters (current.roomSize, current.damping);
-    reverb.setSampleRate (defaultSampleRate);
+    reverb.setSampleRate (defaultSampleRate); // if memory runs out, unprepared: blocks pass unchanged
 }
 
 Reverb::~Reverb()
@@ -54,46 +54,74 @@ Reverb::~Reverb()
     freeScratch();
 }
 
-void Reverb::prepare (double sampleRate, int maxBlockSize)
+bool Reverb::prepare (double sampleRate, int maxBlockSize) noexcept
 {
+    // Everything that can run out of memory comes first; only then does anything change.
+    float* grown = nullptr;
+    if (maxBlockSize > scratchSize && (grown = allocateScratch (maxBlockSize)) == nullptr)
+        return false;
+
     // Parameters first, so that the sample rate's reset starts every smoother at its target.
     const auto& current = reverb.getParameters();
     setParameters (current.roomSize, current.damping);
-    reverb.setSampleRate (fx::usableSampleRate (sampleRate));
+    if (! reverb.setSampleRate (fx::usableSampleRate (sampleRate)))
+    {
+        releaseScratch (grown, maxBlockSize);
+        return false;
+    }
     reverb.reset();
-    if (maxBlockSize > scratchSize)
-        growScratch (maxBlockSize); // on failure the audio thread tries again when needed
+    if (grown != nullptr)
+        adoptScratch (grown, maxBlockSize);
+    return true;
+}
+
+float* Reverb::allocateScratch (int n) noexcept
+{
+    float* block = nullptr;
+    try
+    {
+        block = static_cast<float*> (memory->allocate ((size_t) n * sizeof (float), alignof (float)));
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+    std::fill (block, block + n, 0.0f);
+    return block;
+}
+
+void Reverb::adoptScratch (float* block, int n) noexcept
+{
+    freeScratch();
+    scratch = block;
+    scratchSize = n;
+}
+
+void Reverb::releaseScratch (float* block, int n) noexcept
+{
+    if (block != nullptr)
+        memory->deallocate (block, (size_t) n * sizeof (float), alignof (float));
 }
 
 bool Reverb::growScratch (int n) noexcept
 {
-    float* grown = nullptr;
-    try
-    {
-        grown = static_cast<float*> (memory->allocate ((size_t) n * sizeof (float), alignof (float)));
-    }
-    catch (...)
-    {
+    float* const grown = allocateScratch (n);
+    if (grown == nullptr)
         return false; // keep the old block and its size
-    }
-    std::fill (grown, grown + n, 0.0f);
-    freeScratch();
-    scratch = grown;
-    scratchSize = n;
+    adoptScratch (grown, n);
     return true;
 }
 
 void Reverb::freeScratch() noexcept
 {
-    if (scratch != nullptr)
-        memory->deallocate (scratch, (size_t) scratchSize * sizeof (float), alignof (float));
+    releaseScratch (scratch, scratchSize);
     scratch = nullptr;
     scratchSize = 0;
 }
 
 void Reverb::setParameters (float roomSize, float damping) noexcept
 {
-    juce::Reverb::Parameters parameters;
+    ReverbTank::Parameters parameters;
     parameters.roomSize = roomSize;
     parameters.damping = damping;
     parameters.wetLevel = 1.0f / 3.0f;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "EffectSettings.h"
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "ReverbTank.h"
 #include <memory_resource>
 
 namespace Vorn
 {
 
-// The framework's reverb run in mono on a scratch copy of the block, whose wet signal is then
-// crossfaded with the dry one. Switched off it passes the buffer unchanged and keeps its tail.
+// The framework's reverb (computed by ReverbTank, which gives juce::Reverb's samples bit for bit)
+// run in mono on a scratch copy of the block, whose wet signal is then crossfaded with the dry
+// one. Switched off it passes the buffer unchanged and keeps its tail.
 class Reverb
 {
 public:
@@ -19,8 +20,9 @@ public:
     Reverb& operator= (const Reverb&) = delete;
 
     // Clears the reverb for the sample rate and, when maxBlockSize is larger than the scratch
-    // block, grows the scratch block to it here rather than on the audio thread.
-    void prepare (double sampleRate, int maxBlockSize = 0);
+    // block, grows the scratch block to it here rather than on the audio thread. All or nothing:
+    // when memory runs out it returns false and the reverb stays exactly as it was.
+    bool prepare (double sampleRate, int maxBlockSize = 0) noexcept;
 
     // Replaces buffer[0..n-1] by the reverb output. Allocates only when n is larger than every
     // block before it and than the size given to prepare; if that allocation fails, the block
@@ -35,12 +37,21 @@ private:
     // allocation fails.
     bool growScratch (int n) noexcept;
 
+    // A zeroed block of n floats from `memory`, or null when it runs out.
+    float* allocateScratch (int n) noexcept;
+
+    // Frees the scratch block and takes `block` of n floats in its place.
+    void adoptScratch (float* block, int n) noexcept;
+
+    // Gives a block of n floats back to `memory` (nothing for null).
+    void releaseScratch (float* block, int n) noexcept;
+
     // Applies the fixed parameters (wet only, mono, not frozen) with the given room and damping.
     void setParameters (float roomSize, float damping) noexcept;
 
     void freeScratch() noexcept;
 
-    juce::Reverb reverb;
+    ReverbTank reverb;
     std::pmr::memory_resource* memory;
     float* scratch = nullptr;
     int scratchSize = 0;   // floats in scratch

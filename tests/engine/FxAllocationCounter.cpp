@@ -19,6 +19,22 @@ int CountedAllocations::count() const
     return (int) state->scope.allocations();
 }
 
+// The shared counter cannot refuse allocations: the tests that need it skip.
+FailingAllocations::FailingAllocations (int, bool) {}
+FailingAllocations::~FailingAllocations() = default;
+int FailingAllocations::attempts() const
+{
+    return 0;
+}
+bool FailingAllocations::failed() const
+{
+    return false;
+}
+bool allocationFailuresWork()
+{
+    return false;
+}
+
 } // namespace VornTest
 
 #else
@@ -28,8 +44,31 @@ namespace
 thread_local bool counting = false;
 thread_local int counted = 0;
 
+// Failure injection: while failing, the call numbered failAt (counted in attempts) fails, and
+// every later one too when failEveryLater is set.
+thread_local bool failing = false;
+thread_local int attempted = 0;
+thread_local int failAtAttempt = 0;
+thread_local bool failEveryLater = false;
+thread_local bool madeOneFail = false;
+
+bool refuseThisAllocation() noexcept
+{
+    if (! failing)
+        return false;
+    ++attempted;
+    if (attempted == failAtAttempt || (failEveryLater && attempted > failAtAttempt))
+    {
+        madeOneFail = true;
+        return true;
+    }
+    return false;
+}
+
 void* allocate (std::size_t size) noexcept
 {
+    if (refuseThisAllocation())
+        return nullptr;
     if (counting)
         ++counted;
     return std::malloc (size == 0 ? 1 : size);
@@ -72,6 +111,44 @@ struct CountedAllocations::State
 int CountedAllocations::count() const
 {
     return counted;
+}
+
+FailingAllocations::FailingAllocations (int failAt, bool andEveryLater)
+{
+    attempted = 0;
+    failAtAttempt = failAt;
+    failEveryLater = andEveryLater;
+    madeOneFail = false;
+    failing = true;
+}
+
+FailingAllocations::~FailingAllocations()
+{
+    failing = false;
+}
+
+int FailingAllocations::attempts() const
+{
+    return attempted;
+}
+
+bool FailingAllocations::failed() const
+{
+    return madeOneFail;
+}
+
+bool allocationFailuresWork()
+{
+    const FailingAllocations failure (1);
+    try
+    {
+        ::operator delete (::operator new (sizeof (int)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failure.failed();
+    }
+    return false;
 }
 
 } // namespace VornTest
