@@ -1,0 +1,35 @@
+// The entry points of one instruction set's lane code, from the lane kernel above them.
+//
+// This file is a kernel fragment: it has no include guard and is included last inside the
+// namespace of one instruction set (see Lanes*.cpp).
+
+inline F evaluateLanes (VectorMathFunction f, F x) noexcept
+{
+    switch (f)
+    {
+    case VectorMathFunction::preciseExp2:
+        return preciseExp2 (x);
+    case VectorMathFunction::preciseSin:
+        return preciseSin (x);
+    case VectorMathFunction::fastExp2:
+        return fastExp2 (x);
+    case VectorMathFunction::fastTan:
+        return fastTan (x);
+    case VectorMathFunction::fastTanh:
+        return fastTanh (x);
+    }
+    return x;
+}
+
+inline void evaluate (VectorMathFunction f, const float* in, float* out, int n) noexcept
+{
+    for (int i = 0; i < n; i += laneWidth)
+    {
+        float lanes[laneWidth];
+        for (int l = 0; l < laneWidth; ++l)
+            lanes[l] = in[i + l < n ? i + l : n - 1];
+        lanesOf (evaluateLanes (f, loadF (lanes)), lanes);
+        for (int l = 0; l < laneWidth && i + l < n; ++l)
+            out[i + l] = lanes[l];
+    }
+}

@@ -1,0 +1,612 @@
+// Voice lanes in AVX2 registers, with fused multiply-adds: the lane types that the lane kernel
+// (LaneKernel.h) is written in. With VORN_LANE_WIDTH 8, F holds eight floats in one register and
+// D eight doubles in two; with VORN_LANE_WIDTH 4, F holds four floats and D four doubles in one
+// register each. I holds 32-bit integers, M and MD are masks of float and double lanes.
+//
+// This file is a kernel fragment: it has no include guard and is included inside the namespace
+// of one width, within the region compiled for AVX2 and FMA (see LanesAvx2.cpp), after
+// <immintrin.h>. Every operation is the IEEE operation of its scalar counterpart lane by lane,
+// except fma, which rounds once; min and max follow the C conditionals a < b ? a : b and
+// a > b ? a : b, NaN included.
+
+#if VORN_LANE_WIDTH == 8
+
+constexpr int laneWidth = 8;
+
+struct F
+{
+    __m256 v;
+};
+
+struct I
+{
+    __m256i v;
+};
+
+struct M
+{
+    __m256 v;
+};
+
+struct D
+{
+    __m256d lo, hi; // lanes 0..3 and 4..7
+};
+
+struct MD
+{
+    __m256d lo, hi;
+};
+
+inline F splat (float x) noexcept
+{
+    return {_mm256_set1_ps (x)};
+}
+inline I splatInt (int x) noexcept
+{
+    return {_mm256_set1_epi32 (x)};
+}
+inline D splatDouble (double x) noexcept
+{
+    return {_mm256_set1_pd (x), _mm256_set1_pd (x)};
+}
+inline F loadF (const float* p) noexcept
+{
+    return {_mm256_loadu_ps (p)};
+}
+inline void storeF (float* p, F x) noexcept
+{
+    _mm256_storeu_ps (p, x.v);
+}
+inline I loadI (const std::int32_t* p) noexcept
+{
+    return {_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p))};
+}
+inline void storeI (std::int32_t* p, I x) noexcept
+{
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (p), x.v);
+}
+inline D loadD (const double* p) noexcept
+{
+    return {_mm256_loadu_pd (p), _mm256_loadu_pd (p + 4)};
+}
+inline void storeD (double* p, D x) noexcept
+{
+    _mm256_storeu_pd (p, x.lo);
+    _mm256_storeu_pd (p + 4, x.hi);
+}
+
+inline M operator& (M a, M b) noexcept
+{
+    return {_mm256_and_ps (a.v, b.v)};
+}
+inline M operator| (M a, M b) noexcept
+{
+    return {_mm256_or_ps (a.v, b.v)};
+}
+inline M andNot (M a, M b) noexcept
+{
+    return {_mm256_andnot_ps (b.v, a.v)};
+}
+inline int maskBits (M m) noexcept
+{
+    return _mm256_movemask_ps (m.v);
+}
+inline M maskOfBits (int bits) noexcept
+{
+    const __m256i bit = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
+    return {_mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (bits), bit), bit))};
+}
+
+inline F operator+ (F a, F b) noexcept
+{
+    return {_mm256_add_ps (a.v, b.v)};
+}
+inline F operator- (F a, F b) noexcept
+{
+    return {_mm256_sub_ps (a.v, b.v)};
+}
+inline F operator* (F a, F b) noexcept
+{
+    return {_mm256_mul_ps (a.v, b.v)};
+}
+inline F operator/ (F a, F b) noexcept
+{
+    return {_mm256_div_ps (a.v, b.v)};
+}
+inline F operator- (F a) noexcept
+{
+    return {_mm256_xor_ps (a.v, _mm256_set1_ps (-0.0f))};
+}
+inline F abs (F a) noexcept
+{
+    return {_mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v)};
+}
+inline F fma (F a, F b, F c) noexcept
+{
+    return {_mm256_fmadd_ps (a.v, b.v, c.v)};
+}
+inline F min (F a, F b) noexcept
+{
+    return {_mm256_min_ps (a.v, b.v)};
+}
+inline F max (F a, F b) noexcept
+{
+    return {_mm256_max_ps (a.v, b.v)};
+}
+inline M operator<(F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ)};
+}
+inline M operator<= (F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_LE_OQ)};
+}
+inline M operator> (F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ)};
+}
+inline M operator>= (F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ)};
+}
+inline M operator== (F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ)};
+}
+inline F select (M m, F a, F b) noexcept
+{
+    return {_mm256_blendv_ps (b.v, a.v, m.v)};
+}
+
+inline I truncate (F a) noexcept
+{
+    return {_mm256_cvttps_epi32 (a.v)};
+}
+inline F toFloat (I a) noexcept
+{
+    return {_mm256_cvtepi32_ps (a.v)};
+}
+inline I bitsOf (F a) noexcept
+{
+    return {_mm256_castps_si256 (a.v)};
+}
+inline F floatOfBits (I a) noexcept
+{
+    return {_mm256_castsi256_ps (a.v)};
+}
+
+inline I operator+ (I a, I b) noexcept
+{
+    return {_mm256_add_epi32 (a.v, b.v)};
+}
+inline I operator- (I a, I b) noexcept
+{
+    return {_mm256_sub_epi32 (a.v, b.v)};
+}
+inline I operator& (I a, I b) noexcept
+{
+    return {_mm256_and_si256 (a.v, b.v)};
+}
+inline I shiftLeft (I a, int n) noexcept
+{
+    return {_mm256_slli_epi32 (a.v, n)};
+}
+inline I shiftRightLogical (I a, int n) noexcept
+{
+    return {_mm256_srli_epi32 (a.v, n)};
+}
+inline M operator== (I a, I b) noexcept
+{
+    return {_mm256_castsi256_ps (_mm256_cmpeq_epi32 (a.v, b.v))};
+}
+inline M operator> (I a, I b) noexcept
+{
+    return {_mm256_castsi256_ps (_mm256_cmpgt_epi32 (a.v, b.v))};
+}
+inline M operator<(I a, I b) noexcept
+{
+    return {_mm256_castsi256_ps (_mm256_cmpgt_epi32 (b.v, a.v))};
+}
+inline I select (M m, I a, I b) noexcept
+{
+    return {_mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (b.v), _mm256_castsi256_ps (a.v), m.v))};
+}
+inline I mulLow (I a, I b) noexcept
+{
+    return {_mm256_mullo_epi32 (a.v, b.v)};
+}
+
+inline D toDouble (F a) noexcept
+{
+    return {_mm256_cvtps_pd (_mm256_castps256_ps128 (a.v)), _mm256_cvtps_pd (_mm256_extractf128_ps (a.v, 1))};
+}
+inline F toFloat (D a) noexcept
+{
+    return {_mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (a.lo)), _mm256_cvtpd_ps (a.hi), 1)};
+}
+inline D operator+ (D a, D b) noexcept
+{
+    return {_mm256_add_pd (a.lo, b.lo), _mm256_add_pd (a.hi, b.hi)};
+}
+inline D operator- (D a, D b) noexcept
+{
+    return {_mm256_sub_pd (a.lo, b.lo), _mm256_sub_pd (a.hi, b.hi)};
+}
+inline D operator* (D a, D b) noexcept
+{
+    return {_mm256_mul_pd (a.lo, b.lo), _mm256_mul_pd (a.hi, b.hi)};
+}
+inline D fma (D a, D b, D c) noexcept
+{
+    return {_mm256_fmadd_pd (a.lo, b.lo, c.lo), _mm256_fmadd_pd (a.hi, b.hi, c.hi)};
+}
+inline D min (D a, D b) noexcept
+{
+    return {_mm256_min_pd (a.lo, b.lo), _mm256_min_pd (a.hi, b.hi)};
+}
+inline D max (D a, D b) noexcept
+{
+    return {_mm256_max_pd (a.lo, b.lo), _mm256_max_pd (a.hi, b.hi)};
+}
+inline MD operator>= (D a, D b) noexcept
+{
+    return {_mm256_cmp_pd (a.lo, b.lo, _CMP_GE_OQ), _mm256_cmp_pd (a.hi, b.hi, _CMP_GE_OQ)};
+}
+inline D select (MD m, D a, D b) noexcept
+{
+    return {_mm256_blendv_pd (b.lo, a.lo, m.lo), _mm256_blendv_pd (b.hi, a.hi, m.hi)};
+}
+
+// The four-double building blocks, shared with the narrow width below.
+constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+inline __m256d roundToWhole4 (__m256d x) noexcept
+{
+    const __m256d shift = _mm256_set1_pd (roundingShift);
+    return _mm256_sub_pd (_mm256_add_pd (x, shift), shift);
+}
+inline __m256d powerOfTwo4 (__m256d n) noexcept
+{
+    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n, _mm256_set1_pd (roundingShift)));
+    return _mm256_castsi256_pd (
+        _mm256_slli_epi64 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x (0x4338000000000000LL - 1023)), 52));
+}
+inline __m256d negateWhereOdd4 (__m256d x, __m256d n) noexcept
+{
+    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n, _mm256_set1_pd (roundingShift)));
+    return _mm256_xor_pd (x, _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 63)));
+}
+
+inline D roundToWhole (D x) noexcept
+{
+    return {roundToWhole4 (x.lo), roundToWhole4 (x.hi)};
+}
+inline D powerOfTwo (D n) noexcept
+{
+    return {powerOfTwo4 (n.lo), powerOfTwo4 (n.hi)};
+}
+inline D negateWhereOdd (D x, D n) noexcept
+{
+    return {negateWhereOdd4 (x.lo, n.lo), negateWhereOdd4 (x.hi, n.hi)};
+}
+
+inline F gather (const float* base, I index) noexcept
+{
+    return {_mm256_i32gather_ps (base, index.v, 4)};
+}
+
+// Four neighbour pairs from four 64-bit addresses, as lanes a0 b0 a1 b1 | a2 b2 a3 b3.
+inline __m256 gatherPairs4 (const float* const* rows, __m128i row, __m128i offset) noexcept
+{
+    const __m256i pointers = _mm256_i32gather_epi64 (reinterpret_cast<const long long*> (rows), row, 8);
+    const __m256i addresses = _mm256_add_epi64 (pointers, _mm256_slli_epi64 (_mm256_cvtepi32_epi64 (offset), 2));
+    return _mm256_castpd_ps (_mm256_i64gather_pd (static_cast<const double*> (nullptr), addresses, 1));
+}
+
+inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
+{
+    const __m256 lo = gatherPairs4 (rows, _mm256_castsi256_si128 (row.v), _mm256_castsi256_si128 (offset.v));
+    const __m256 hi = gatherPairs4 (rows, _mm256_extracti128_si256 (row.v, 1), _mm256_extracti128_si256 (offset.v, 1));
+    // Per 128-bit half: a0 a1 a4 a5 and b0 b1 b4 b5 (then a2 a3 a6 a7 ...); put the pairs in order.
+    const __m256d evens = _mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
+    const __m256d odds = _mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
+    a = {_mm256_castpd_ps (_mm256_permute4x64_pd (evens, _MM_SHUFFLE (3, 1, 2, 0)))};
+    b = {_mm256_castpd_ps (_mm256_permute4x64_pd (odds, _MM_SHUFFLE (3, 1, 2, 0)))};
+}
+
+inline void lanesOf (F x, float* out) noexcept
+{
+    _mm256_storeu_ps (out, x.v);
+}
+
+#elif VORN_LANE_WIDTH == 4
+
+constexpr int laneWidth = 4;
+
+struct F
+{
+    __m128 v;
+};
+
+struct I
+{
+    __m128i v;
+};
+
+struct M
+{
+    __m128 v;
+};
+
+struct D
+{
+    __m256d v;
+};
+
+struct MD
+{
+    __m256d v;
+};
+
+inline F splat (float x) noexcept
+{
+    return {_mm_set1_ps (x)};
+}
+inline I splatInt (int x) noexcept
+{
+    return {_mm_set1_epi32 (x)};
+}
+inline D splatDouble (double x) noexcept
+{
+    return {_mm256_set1_pd (x)};
+}
+inline F loadF (const float* p) noexcept
+{
+    return {_mm_loadu_ps (p)};
+}
+inline void storeF (float* p, F x) noexcept
+{
+    _mm_storeu_ps (p, x.v);
+}
+inline I loadI (const std::int32_t* p) noexcept
+{
+    return {_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))};
+}
+inline void storeI (std::int32_t* p, I x) noexcept
+{
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), x.v);
+}
+inline D loadD (const double* p) noexcept
+{
+    return {_mm256_loadu_pd (p)};
+}
+inline void storeD (double* p, D x) noexcept
+{
+    _mm256_storeu_pd (p, x.v);
+}
+
+inline M operator& (M a, M b) noexcept
+{
+    return {_mm_and_ps (a.v, b.v)};
+}
+inline M operator| (M a, M b) noexcept
+{
+    return {_mm_or_ps (a.v, b.v)};
+}
+inline M andNot (M a, M b) noexcept
+{
+    return {_mm_andnot_ps (b.v, a.v)};
+}
+inline int maskBits (M m) noexcept
+{
+    return _mm_movemask_ps (m.v);
+}
+inline M maskOfBits (int bits) noexcept
+{
+    const __m128i bit = _mm_setr_epi32 (1, 2, 4, 8);
+    return {_mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_set1_epi32 (bits), bit), bit))};
+}
+
+inline F operator+ (F a, F b) noexcept
+{
+    return {_mm_add_ps (a.v, b.v)};
+}
+inline F operator- (F a, F b) noexcept
+{
+    return {_mm_sub_ps (a.v, b.v)};
+}
+inline F operator* (F a, F b) noexcept
+{
+    return {_mm_mul_ps (a.v, b.v)};
+}
+inline F operator/ (F a, F b) noexcept
+{
+    return {_mm_div_ps (a.v, b.v)};
+}
+inline F operator- (F a) noexcept
+{
+    return {_mm_xor_ps (a.v, _mm_set1_ps (-0.0f))};
+}
+inline F abs (F a) noexcept
+{
+    return {_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)};
+}
+inline F fma (F a, F b, F c) noexcept
+{
+    return {_mm_fmadd_ps (a.v, b.v, c.v)};
+}
+inline F min (F a, F b) noexcept
+{
+    return {_mm_min_ps (a.v, b.v)};
+}
+inline F max (F a, F b) noexcept
+{
+    return {_mm_max_ps (a.v, b.v)};
+}
+inline M operator<(F a, F b) noexcept
+{
+    return {_mm_cmplt_ps (a.v, b.v)};
+}
+inline M operator<= (F a, F b) noexcept
+{
+    return {_mm_cmple_ps (a.v, b.v)};
+}
+inline M operator> (F a, F b) noexcept
+{
+    return {_mm_cmpgt_ps (a.v, b.v)};
+}
+inline M operator>= (F a, F b) noexcept
+{
+    return {_mm_cmpge_ps (a.v, b.v)};
+}
+inline M operator== (F a, F b) noexcept
+{
+    return {_mm_cmpeq_ps (a.v, b.v)};
+}
+inline F select (M m, F a, F b) noexcept
+{
+    return {_mm_blendv_ps (b.v, a.v, m.v)};
+}
+
+inline I truncate (F a) noexcept
+{
+    return {_mm_cvttps_epi32 (a.v)};
+}
+inline F toFloat (I a) noexcept
+{
+    return {_mm_cvtepi32_ps (a.v)};
+}
+inline I bitsOf (F a) noexcept
+{
+    return {_mm_castps_si128 (a.v)};
+}
+inline F floatOfBits (I a) noexcept
+{
+    return {_mm_castsi128_ps (a.v)};
+}
+
+inline I operator+ (I a, I b) noexcept
+{
+    return {_mm_add_epi32 (a.v, b.v)};
+}
+inline I operator- (I a, I b) noexcept
+{
+    return {_mm_sub_epi32 (a.v, b.v)};
+}
+inline I operator& (I a, I b) noexcept
+{
+    return {_mm_and_si128 (a.v, b.v)};
+}
+inline I shiftLeft (I a, int n) noexcept
+{
+    return {_mm_slli_epi32 (a.v, n)};
+}
+inline I shiftRightLogical (I a, int n) noexcept
+{
+    return {_mm_srli_epi32 (a.v, n)};
+}
+inline M operator== (I a, I b) noexcept
+{
+    return {_mm_castsi128_ps (_mm_cmpeq_epi32 (a.v, b.v))};
+}
+inline M operator> (I a, I b) noexcept
+{
+    return {_mm_castsi128_ps (_mm_cmpgt_epi32 (a.v, b.v))};
+}
+inline M operator<(I a, I b) noexcept
+{
+    return {_mm_castsi128_ps (_mm_cmplt_epi32 (a.v, b.v))};
+}
+inline I select (M m, I a, I b) noexcept
+{
+    return {_mm_castps_si128 (_mm_blendv_ps (_mm_castsi128_ps (b.v), _mm_castsi128_ps (a.v), m.v))};
+}
+inline I mulLow (I a, I b) noexcept
+{
+    return {_mm_mullo_epi32 (a.v, b.v)};
+}
+
+inline D toDouble (F a) noexcept
+{
+    return {_mm256_cvtps_pd (a.v)};
+}
+inline F toFloat (D a) noexcept
+{
+    return {_mm256_cvtpd_ps (a.v)};
+}
+inline D operator+ (D a, D b) noexcept
+{
+    return {_mm256_add_pd (a.v, b.v)};
+}
+inline D operator- (D a, D b) noexcept
+{
+    return {_mm256_sub_pd (a.v, b.v)};
+}
+inline D operator* (D a, D b) noexcept
+{
+    return {_mm256_mul_pd (a.v, b.v)};
+}
+inline D fma (D a, D b, D c) noexcept
+{
+    return {_mm256_fmadd_pd (a.v, b.v, c.v)};
+}
+inline D min (D a, D b) noexcept
+{
+    return {_mm256_min_pd (a.v, b.v)};
+}
+inline D max (D a, D b) noexcept
+{
+    return {_mm256_max_pd (a.v, b.v)};
+}
+inline MD operator>= (D a, D b) noexcept
+{
+    return {_mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ)};
+}
+inline D select (MD m, D a, D b) noexcept
+{
+    return {_mm256_blendv_pd (b.v, a.v, m.v)};
+}
+
+constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+inline D roundToWhole (D x) noexcept
+{
+    const __m256d shift = _mm256_set1_pd (roundingShift);
+    return {_mm256_sub_pd (_mm256_add_pd (x.v, shift), shift)};
+}
+inline D powerOfTwo (D n) noexcept
+{
+    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n.v, _mm256_set1_pd (roundingShift)));
+    return {_mm256_castsi256_pd (
+        _mm256_slli_epi64 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x (0x4338000000000000LL - 1023)), 52))};
+}
+inline D negateWhereOdd (D x, D n) noexcept
+{
+    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n.v, _mm256_set1_pd (roundingShift)));
+    return {_mm256_xor_pd (x.v, _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 63)))};
+}
+
+inline F gather (const float* base, I index) noexcept
+{
+    return {_mm_i32gather_ps (base, index.v, 4)};
+}
+
+inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
+{
+    const __m256i pointers = _mm256_i32gather_epi64 (reinterpret_cast<const long long*> (rows), row.v, 8);
+    const __m256i addresses = _mm256_add_epi64 (pointers, _mm256_slli_epi64 (_mm256_cvtepi32_epi64 (offset.v), 2));
+    const __m256 pairs = _mm256_castpd_ps (_mm256_i64gather_pd (static_cast<const double*> (nullptr), addresses, 1));
+    // a0 b0 a1 b1 | a2 b2 a3 b3
+    const __m128 lo = _mm256_castps256_ps128 (pairs);
+    const __m128 hi = _mm256_extractf128_ps (pairs, 1);
+    a = {_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))};
+    b = {_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))};
+}
+
+inline void lanesOf (F x, float* out) noexcept
+{
+    _mm_storeu_ps (out, x.v);
+}
+
+#else
+#error "VORN_LANE_WIDTH must be 8 or 4"
+#endif

@@ -1,0 +1,137 @@
+// The transcendental functions of the voice's per-sample work, computed on whole lanes of
+// voices at once, each with its error bound against the exact function (tests/engine/
+// VectorMathTest.cpp sweeps every bound on every instruction set, with its maximum and RMS).
+//
+// Two kinds:
+// - precise: evaluated in double precision and rounded once to float, so they return the float
+//   nearest the exact value except for inputs within about 1e-14 (relative) of halfway between
+//   two floats. These feed the oscillators' phases, which add up every error for as long as a
+//   note sounds: with them the phases follow those of the C library's functions (which are
+//   correctly rounded in all but a few inputs in 10^5), and pitch does not drift.
+// - fast: single precision, within a few units in the last place. These feed the filters, whose
+//   errors die away instead of adding up.
+//
+// This file is a kernel fragment: it has no include guard and is included inside the namespace
+// of one instruction set after that set's lane types (LaneTypes*.h).
+
+// 2^x for x in -200..200 by the series of e^(r ln 2) to degree 11, |r| <= 1/2, in double:
+// relative error below 7e-15 before the final rounding. Beyond the range the result is held at
+// 2^+-200 (so +inf and 0 as floats); NaN gives NaN.
+inline F preciseExp2 (F x) noexcept
+{
+    D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
+    const D whole = roundToWhole (d);
+    const D r = d - whole;
+    D p = splatDouble (4.4455382718708116e-10);
+    p = fma (p, r, splatDouble (7.054911620801123e-09));
+    p = fma (p, r, splatDouble (1.01780860092397e-07));
+    p = fma (p, r, splatDouble (1.321548679014431e-06));
+    p = fma (p, r, splatDouble (1.5252733804059841e-05));
+    p = fma (p, r, splatDouble (0.0001540353039338161));
+    p = fma (p, r, splatDouble (0.0013333558146428443));
+    p = fma (p, r, splatDouble (0.009618129107628477));
+    p = fma (p, r, splatDouble (0.05550410866482158));
+    p = fma (p, r, splatDouble (0.24022650695910072));
+    p = fma (p, r, splatDouble (0.6931471805599453));
+    p = fma (p, r, splatDouble (1.0));
+    const F result = toFloat (p * powerOfTwo (whole));
+    return select (x == x, result, x);
+}
+
+// sin(x) for |x| <= 2^20: x less the nearest multiple n pi (pi in three parts, so the remainder z
+// is exact to double precision), then the odd series of sin z to degree 19, |z| <= pi/2, and the
+// sign of (-1)^n. Relative error below 3e-16 before the final rounding.
+inline F preciseSin (F x) noexcept
+{
+    const D d = toDouble (x);
+    const D n = roundToWhole (d * splatDouble (0.3183098861837907));
+    D z = fma (n, splatDouble (-3.1415926534682512), d);
+    z = fma (n, splatDouble (-1.2154201012607932e-10), z);
+    z = fma (n, splatDouble (-4.044532497591901e-21), z);
+    const D z2 = z * z;
+    D p = splatDouble (-8.22063524662433e-18);
+    p = fma (p, z2, splatDouble (2.8114572543455206e-15));
+    p = fma (p, z2, splatDouble (-7.647163731819816e-13));
+    p = fma (p, z2, splatDouble (1.6059043836821613e-10));
+    p = fma (p, z2, splatDouble (-2.505210838544172e-08));
+    p = fma (p, z2, splatDouble (2.7557319223985893e-06));
+    p = fma (p, z2, splatDouble (-0.0001984126984126984));
+    p = fma (p, z2, splatDouble (0.008333333333333333));
+    p = fma (p, z2, splatDouble (-0.16666666666666666));
+    p = fma (p * z2, z, z);
+    return toFloat (negateWhereOdd (p, n));
+}
+
+// 2^x in single precision for x in -126..126, relative error below 1.2e-7 (held at 2^+-126
+// beyond, NaN gives 2^-126): x less its nearest whole number, whose power of two is set in the
+// exponent bits, and the series of e^f to degree 7 for the rest, |f| <= ln(2)/2.
+inline F fastExp2 (F x) noexcept
+{
+    x = min (max (x, splat (-126.0f)), splat (126.0f));
+    const F shift = splat (12582912.0f); // 1.5 * 2^23: the sum keeps no fraction bits
+    const F whole = (x + shift) - shift;
+    const F f = (x - whole) * splat (0.693147181f);
+    F p = splat (1.0f / 5040.0f);
+    p = fma (p, f, splat (1.0f / 720.0f));
+    p = fma (p, f, splat (1.0f / 120.0f));
+    p = fma (p, f, splat (1.0f / 24.0f));
+    p = fma (p, f, splat (1.0f / 6.0f));
+    p = fma (p, f, splat (0.5f));
+    p = fma (p, f, splat (1.0f));
+    p = fma (p, f, splat (1.0f));
+    return p * floatOfBits (shiftLeft (truncate (whole) + splatInt (127), 23));
+}
+
+// Numbers s and c in the ratio sin x : cos x, for 0 <= x <= 1.5 (the filters' warp angles, at
+// most 0.45 pi; beyond 1.5 x is held there): on x <= pi/4 the series of sin and cos themselves,
+// above that those of pi/2 - x swapped. s/c is tan x within 2.5e-7 relative; the filters use the
+// pair to form their coefficients with one division.
+inline void warpSinCos (F x, F& s, F& c) noexcept
+{
+    x = min (x, splat (1.5f)); // a NaN also takes 1.5
+    const M low = x <= splat (0.785398163f);
+    // pi/2 in two parts: the first less x is exact for x above pi/4.
+    const F y = select (low, x, (splat (1.57079637f) - x) + splat (-4.37113883e-8f));
+    const F z = y * y;
+    F ps = splat (1.0f / 362880.0f);
+    ps = fma (ps, z, splat (-1.0f / 5040.0f));
+    ps = fma (ps, z, splat (1.0f / 120.0f));
+    ps = fma (ps, z, splat (-1.0f / 6.0f));
+    const F sy = fma (ps * z, y, y);
+    F pc = splat (-1.0f / 3628800.0f);
+    pc = fma (pc, z, splat (1.0f / 40320.0f));
+    pc = fma (pc, z, splat (-1.0f / 720.0f));
+    pc = fma (pc, z, splat (1.0f / 24.0f));
+    pc = fma (pc, z, splat (-0.5f));
+    const F cy = fma (pc, z, splat (1.0f));
+    s = select (low, sy, cy);
+    c = select (low, cy, sy);
+}
+
+// tan x for 0 <= x <= 1.5 from warpSinCos: within 2.5e-7 relative.
+inline F fastTan (F x) noexcept
+{
+    F s, c;
+    warpSinCos (x, s, c);
+    return s / c;
+}
+
+// tanh x for every x, within 4e-7 relative (3e-7 RMS over -20..20; NaN gives NaN): a 13/6 odd rational approximation
+// on |x| <= 7.905, where tanh reaches 1 to single precision, evaluated in a shallow tree so that
+// its latency stays short.
+inline F fastTanh (F x) noexcept
+{
+    const F limit = splat (7.90531110763549805f);
+    const F c = select (x < -limit, -limit, select (limit < x, limit, x));
+    const F x2 = c * c;
+    const F x4 = x2 * x2;
+    const F x8 = x4 * x4;
+    const F num = c * ((fma (splat (6.37261928875436e-04f), x2, splat (4.89352455891786e-03f)) +
+                        fma (splat (5.12229709037114e-08f), x2, splat (1.48572235717979e-05f)) * x4) +
+                       (fma (splat (2.00018790482477e-13f), x2, splat (-8.60467152213735e-11f)) +
+                        splat (-2.76076847742355e-16f) * x4) *
+                           x8);
+    const F den = fma (splat (2.26843463243900e-03f), x2, splat (4.89352518554385e-03f)) +
+                  fma (splat (1.19825839466702e-06f), x2, splat (1.18534705686654e-04f)) * x4;
+    return num / den;
+}
