@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <xmmintrin.h>
 #include <vector>
 
 namespace
@@ -28,11 +29,11 @@ void lightPatch (Patch& p)
 {
     auto& st = p.st;
     st.sampleRate = sampleRate;
-    st.osc[0] = { 0.0f, 1, 0.0f, 8.0f, Vorn::routeFilter1, false, 0.0f };
+    st.osc[0] = {0.0f, 1, 0.0f, 8.0f, Vorn::routeFilter1, false, 0.0f};
     st.filterType[0] = Vorn::filterLadder;
     st.filterCutoff[0] = 6.0f;
     st.filterResonance[0] = 3.0f;
-    st.env[0] = { 1.0f, 4.0f, 8.0f, 3.0f };
+    st.env[0] = {1.0f, 4.0f, 8.0f, 3.0f};
     for (auto& m : st.envMod)
         m.dest = 16;
     for (auto& d : st.lfoDest)
@@ -59,9 +60,10 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
     makePatch (patch);
     Vorn::Synth synth;
     for (int i = 0; i < voices; ++i)
-        synth.voices[i].start (36 + 5 * i, patch.st); // nine held voices, past the poly limit
+        synth.voice (i).start (36 + 5 * i, patch.st); // nine held voices, past the poly limit
     std::vector<float> out (blockLength);
 
+    _mm_setcsr (_mm_getcsr() | 0x8040);
     for (auto _ : state)
     {
         std::fill (out.begin(), out.end(), 0.0f);
@@ -71,9 +73,10 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
         benchmark::ClobberMemory();
     }
 
-    const double voiceSamples = (double) state.iterations() * blockLength * voices;
-    const double audioSeconds = (double) state.iterations() * blockLength / sampleRate;
-    state.counters["seconds_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double voiceSamples = (double)state.iterations() * blockLength * voices;
+    const double audioSeconds = (double)state.iterations() * blockLength / sampleRate;
+    state.counters["seconds_per_voice_sample"] =
+        benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 

@@ -33,3 +33,13 @@ inline void evaluate (VectorMathFunction f, const float* in, float* out, int n) 
             out[i + l] = lanes[l];
     }
 }
+
+// Renders every group of laneWidth lanes that holds a sounding voice (bit l of activeLanes).
+inline void renderGroups (VoiceLanes& v, const SliceSetup& st, float* out, int start, int count,
+                          unsigned activeLanes) noexcept
+{
+    const unsigned groupBits = (1u << laneWidth) - 1u;
+    for (int lane0 = 0; lane0 < voiceLaneCapacity; lane0 += laneWidth)
+        if ((activeLanes >> lane0) & groupBits)
+            renderGroup (v, st, out, start, count, lane0);
+}

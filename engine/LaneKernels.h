@@ -9,9 +9,15 @@
 namespace Vorn
 {
 
+struct VoiceLanes;
+struct SliceSetup;
+
 struct LaneKernels
 {
     VoicePath path;
+    // Renders the groups of lanes that hold a sounding voice (bit l of activeLanes for lane l).
+    void (*render) (VoiceLanes& lanes, const SliceSetup& setup, float* out, int start, int count,
+                    unsigned activeLanes) noexcept;
     void (*evaluate) (VectorMathFunction f, const float* in, float* out, int n) noexcept;
 };
 

@@ -154,6 +154,10 @@ inline M operator== (F a, F b) noexcept
 {
     return {_mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ)};
 }
+inline M operator!= (F a, F b) noexcept
+{
+    return {_mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ)};
+}
 inline F select (M m, F a, F b) noexcept
 {
     return {_mm256_blendv_ps (b.v, a.v, m.v)};
@@ -253,6 +257,13 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {_mm256_cmp_pd (a.lo, b.lo, _CMP_GE_OQ), _mm256_cmp_pd (a.hi, b.hi, _CMP_GE_OQ)};
 }
+// The double mask of the same lanes as a float mask.
+inline MD widen (M m) noexcept
+{
+    const __m256i k = _mm256_castps_si256 (m.v);
+    return {_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (k))),
+            _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (k, 1)))};
+}
 inline D select (MD m, D a, D b) noexcept
 {
     return {_mm256_blendv_pd (b.lo, a.lo, m.lo), _mm256_blendv_pd (b.hi, a.hi, m.hi)};
@@ -290,28 +301,52 @@ inline D negateWhereOdd (D x, D n) noexcept
     return {negateWhereOdd4 (x.lo, n.lo), negateWhereOdd4 (x.hi, n.hi)};
 }
 
+// Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time,
+// which costs far less than the gather instructions. Lane l reads base[index_l].
 inline F gather (const float* base, I index) noexcept
 {
-    return {_mm256_i32gather_ps (base, index.v, 4)};
+    alignas (32) std::int32_t at[8];
+    storeI (at, index);
+    return {_mm256_setr_ps (base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]],
+                            base[at[7]])};
 }
 
-// Four neighbour pairs from four 64-bit addresses, as lanes a0 b0 a1 b1 | a2 b2 a3 b3.
-inline __m256 gatherPairs4 (const float* const* rows, __m128i row, __m128i offset) noexcept
+// The neighbour pairs p[l][0], p[l][1] of the eight lanes into a and b.
+inline void splitPairs (const float* const (&p)[8], F& a, F& b) noexcept
 {
-    const __m256i pointers = _mm256_i32gather_epi64 (reinterpret_cast<const long long*> (rows), row, 8);
-    const __m256i addresses = _mm256_add_epi64 (pointers, _mm256_slli_epi64 (_mm256_cvtepi32_epi64 (offset), 2));
-    return _mm256_castpd_ps (_mm256_i64gather_pd (static_cast<const double*> (nullptr), addresses, 1));
+    auto pair = [] (const float* x, const float* y)
+    {
+        return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (x)),
+                             reinterpret_cast<const __m64*> (y));
+    };
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7
+    const __m256 lo = _mm256_insertf128_ps (_mm256_castps128_ps256 (pair (p[0], p[1])), pair (p[4], p[5]), 1);
+    const __m256 hi = _mm256_insertf128_ps (_mm256_castps128_ps256 (pair (p[2], p[3])), pair (p[6], p[7]), 1);
+    a = {_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))};
+    b = {_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))};
 }
 
+// Lane l reads the neighbours p[0] into a and p[1] into b, with p = rows[row_l] + offset_l.
 inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
 {
-    const __m256 lo = gatherPairs4 (rows, _mm256_castsi256_si128 (row.v), _mm256_castsi256_si128 (offset.v));
-    const __m256 hi = gatherPairs4 (rows, _mm256_extracti128_si256 (row.v, 1), _mm256_extracti128_si256 (offset.v, 1));
-    // Per 128-bit half: a0 a1 a4 a5 and b0 b1 b4 b5 (then a2 a3 a6 a7 ...); put the pairs in order.
-    const __m256d evens = _mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0)));
-    const __m256d odds = _mm256_castps_pd (_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1)));
-    a = {_mm256_castpd_ps (_mm256_permute4x64_pd (evens, _MM_SHUFFLE (3, 1, 2, 0)))};
-    b = {_mm256_castpd_ps (_mm256_permute4x64_pd (odds, _MM_SHUFFLE (3, 1, 2, 0)))};
+    alignas (32) std::int32_t r[8], o[8];
+    storeI (r, row);
+    storeI (o, offset);
+    const float* p[8];
+    for (int l = 0; l < 8; ++l)
+        p[l] = rows[r[l]] + o[l];
+    splitPairs (p, a, b);
+}
+
+// The same with p = base + offset_l.
+inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
+{
+    alignas (32) std::int32_t o[8];
+    storeI (o, offset);
+    const float* p[8];
+    for (int l = 0; l < 8; ++l)
+        p[l] = base + o[l];
+    splitPairs (p, a, b);
 }
 
 inline void lanesOf (F x, float* out) noexcept
@@ -463,6 +498,10 @@ inline M operator== (F a, F b) noexcept
 {
     return {_mm_cmpeq_ps (a.v, b.v)};
 }
+inline M operator!= (F a, F b) noexcept
+{
+    return {_mm_cmpneq_ps (a.v, b.v)};
+}
 inline F select (M m, F a, F b) noexcept
 {
     return {_mm_blendv_ps (b.v, a.v, m.v)};
@@ -562,6 +601,11 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {_mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ)};
 }
+// The double mask of the same lanes as a float mask.
+inline MD widen (M m) noexcept
+{
+    return {_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_castps_si128 (m.v)))};
+}
 inline D select (MD m, D a, D b) noexcept
 {
     return {_mm256_blendv_pd (b.v, a.v, m.v)};
@@ -585,21 +629,50 @@ inline D negateWhereOdd (D x, D n) noexcept
     return {_mm256_xor_pd (x.v, _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 63)))};
 }
 
+// Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time.
+// Lane l reads base[index_l].
 inline F gather (const float* base, I index) noexcept
 {
-    return {_mm_i32gather_ps (base, index.v, 4)};
+    alignas (16) std::int32_t at[4];
+    storeI (at, index);
+    return {_mm_setr_ps (base[at[0]], base[at[1]], base[at[2]], base[at[3]])};
 }
 
+// The neighbour pairs p[l][0], p[l][1] of the four lanes into a and b.
+inline void splitPairs (const float* const (&p)[4], F& a, F& b) noexcept
+{
+    auto pair = [] (const float* x, const float* y)
+    {
+        return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (x)),
+                             reinterpret_cast<const __m64*> (y));
+    };
+    const __m128 q0 = pair (p[0], p[1]); // a0 b0 a1 b1
+    const __m128 q1 = pair (p[2], p[3]);
+    a = {_mm_shuffle_ps (q0, q1, _MM_SHUFFLE (2, 0, 2, 0))};
+    b = {_mm_shuffle_ps (q0, q1, _MM_SHUFFLE (3, 1, 3, 1))};
+}
+
+// Lane l reads the neighbours p[0] into a and p[1] into b, with p = rows[row_l] + offset_l.
 inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
 {
-    const __m256i pointers = _mm256_i32gather_epi64 (reinterpret_cast<const long long*> (rows), row.v, 8);
-    const __m256i addresses = _mm256_add_epi64 (pointers, _mm256_slli_epi64 (_mm256_cvtepi32_epi64 (offset.v), 2));
-    const __m256 pairs = _mm256_castpd_ps (_mm256_i64gather_pd (static_cast<const double*> (nullptr), addresses, 1));
-    // a0 b0 a1 b1 | a2 b2 a3 b3
-    const __m128 lo = _mm256_castps256_ps128 (pairs);
-    const __m128 hi = _mm256_extractf128_ps (pairs, 1);
-    a = {_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))};
-    b = {_mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))};
+    alignas (16) std::int32_t r[4], o[4];
+    storeI (r, row);
+    storeI (o, offset);
+    const float* p[4];
+    for (int l = 0; l < 4; ++l)
+        p[l] = rows[r[l]] + o[l];
+    splitPairs (p, a, b);
+}
+
+// The same with p = base + offset_l.
+inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
+{
+    alignas (16) std::int32_t o[4];
+    storeI (o, offset);
+    const float* p[4];
+    for (int l = 0; l < 4; ++l)
+        p[l] = base + o[l];
+    splitPairs (p, a, b);
 }
 
 inline void lanesOf (F x, float* out) noexcept

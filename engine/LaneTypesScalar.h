@@ -146,6 +146,10 @@ inline M operator== (F a, F b) noexcept
 {
     return {a.v == b.v};
 }
+inline M operator!= (F a, F b) noexcept
+{
+    return {a.v != b.v};
+}
 inline F select (M m, F a, F b) noexcept
 {
     return m.v ? a : b;
@@ -264,6 +268,10 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {a.v >= b.v};
 }
+inline MD widen (M m) noexcept
+{
+    return {m.v};
+}
 inline D select (MD m, D a, D b) noexcept
 {
     return m.v ? a : b;
@@ -302,6 +310,12 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     const float* p = rows[row.v] + offset.v;
     a = {p[0]};
     b = {p[1]};
+}
+
+inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
+{
+    a = {base[offset.v]};
+    b = {base[offset.v + 1]};
 }
 
 inline void lanesOf (F x, float* out) noexcept

@@ -153,6 +153,10 @@ inline M operator== (F a, F b) noexcept
 {
     return {_mm_cmpeq_ps (a.v, b.v)};
 }
+inline M operator!= (F a, F b) noexcept
+{
+    return {_mm_cmpneq_ps (a.v, b.v)};
+}
 inline F select (M m, F a, F b) noexcept
 {
     return {_mm_or_ps (_mm_and_ps (m.v, a.v), _mm_andnot_ps (m.v, b.v))};
@@ -261,6 +265,11 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {_mm_cmpge_pd (a.lo, b.lo), _mm_cmpge_pd (a.hi, b.hi)};
 }
+// The double mask of the same lanes as a float mask.
+inline MD widen (M m) noexcept
+{
+    return {_mm_castps_pd (_mm_unpacklo_ps (m.v, m.v)), _mm_castps_pd (_mm_unpackhi_ps (m.v, m.v))};
+}
 inline D select (MD m, D a, D b) noexcept
 {
     return {_mm_or_pd (_mm_and_pd (m.lo, a.lo), _mm_andnot_pd (m.lo, b.lo)),
@@ -295,12 +304,27 @@ inline D negateWhereOdd (D x, D n) noexcept
     return {one (x.lo, n.lo), one (x.hi, n.hi)};
 }
 
-// Table reads. Lane l reads base[index_l].
+// Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time.
+// Lane l reads base[index_l].
 inline F gather (const float* base, I index) noexcept
 {
     alignas (16) std::int32_t at[4];
     storeI (at, index);
     return {_mm_setr_ps (base[at[0]], base[at[1]], base[at[2]], base[at[3]])};
+}
+
+// The neighbour pairs p[l][0], p[l][1] of the four lanes into a and b.
+inline void splitPairs (const float* const (&p)[4], F& a, F& b) noexcept
+{
+    auto pair = [] (const float* x, const float* y)
+    {
+        return _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (x)),
+                             reinterpret_cast<const __m64*> (y));
+    };
+    const __m128 q0 = pair (p[0], p[1]); // a0 b0 a1 b1
+    const __m128 q1 = pair (p[2], p[3]);
+    a = {_mm_shuffle_ps (q0, q1, _MM_SHUFFLE (2, 0, 2, 0))};
+    b = {_mm_shuffle_ps (q0, q1, _MM_SHUFFLE (3, 1, 3, 1))};
 }
 
 // Lane l reads the neighbours p[0] into a and p[1] into b, with p = rows[row_l] + offset_l.
@@ -309,15 +333,21 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     alignas (16) std::int32_t r[4], o[4];
     storeI (r, row);
     storeI (o, offset);
-    alignas (16) float pa[4], pb[4];
+    const float* p[4];
     for (int l = 0; l < 4; ++l)
-    {
-        const float* p = rows[r[l]] + o[l];
-        pa[l] = p[0];
-        pb[l] = p[1];
-    }
-    a = {_mm_load_ps (pa)};
-    b = {_mm_load_ps (pb)};
+        p[l] = rows[r[l]] + o[l];
+    splitPairs (p, a, b);
+}
+
+// The same with p = base + offset_l.
+inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
+{
+    alignas (16) std::int32_t o[4];
+    storeI (o, offset);
+    const float* p[4];
+    for (int l = 0; l < 4; ++l)
+        p[l] = base + o[l];
+    splitPairs (p, a, b);
 }
 
 // The lanes of x, lane 0 first.

@@ -2,20 +2,26 @@
 // (and for comparison on those with one).
 
 #include "LaneKernels.h"
+#include "LaneTarget.h"
+#include "Filters.h"
+#include "Oscillator.h"
+#include "SliceSetup.h"
+#include "VoiceLanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace Vorn
 {
 namespace LanesScalar
 {
 #include "LaneTypesScalar.h"
-#include "VectorMath.h"
-#include "LaneEntry.h"
+#include "LaneKernel.h"
 } // namespace LanesScalar
 
-const LaneKernels scalarLaneKernels{VoicePath::scalar, LanesScalar::evaluate};
+const LaneKernels scalarLaneKernels{VoicePath::scalar, LanesScalar::renderGroups, LanesScalar::evaluate};
 
 } // namespace Vorn

@@ -2,10 +2,19 @@
 
 #include "LaneKernels.h"
 #include "LaneTarget.h"
+#include "Filters.h"
+#include "Oscillator.h"
+#include "SliceSetup.h"
+#include "VoiceLanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #if VORN_X86
 
-#include <cstdint>
 #include <emmintrin.h>
 
 namespace Vorn
@@ -13,11 +22,10 @@ namespace Vorn
 namespace LanesSse2
 {
 #include "LaneTypesSse2.h"
-#include "VectorMath.h"
-#include "LaneEntry.h"
+#include "LaneKernel.h"
 } // namespace LanesSse2
 
-const LaneKernels sse2LaneKernels{VoicePath::sse2, LanesSse2::evaluate};
+const LaneKernels sse2LaneKernels{VoicePath::sse2, LanesSse2::renderGroups, LanesSse2::evaluate};
 
 } // namespace Vorn
 
