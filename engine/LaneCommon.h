@@ -5,12 +5,12 @@
 // of one instruction set after that set's lane types (see LaneKernel.h).
 
 // x held to lo..hi (lo < hi); a NaN takes lo.
-inline F clampOrLow (F x, float lo, float hi) noexcept
+VORN_LANE_INLINE F clampOrLow (F x, float lo, float hi) noexcept
 {
     return select (x > splat (lo), min (x, splat (hi)), splat (lo));
 }
 
-inline I clampInt (I x, int lo, int hi) noexcept
+VORN_LANE_INLINE I clampInt (I x, int lo, int hi) noexcept
 {
     x = select (x < splatInt (lo), splatInt (lo), x);
     return select (x > splatInt (hi), splatInt (hi), x);

@@ -9,8 +9,12 @@ inline F evaluateLanes (VectorMathFunction f, F x) noexcept
     {
     case VectorMathFunction::preciseExp2:
         return preciseExp2 (x);
+    case VectorMathFunction::closeExp2:
+        return closeExp2 (x);
     case VectorMathFunction::preciseSin:
         return preciseSin (x);
+    case VectorMathFunction::fastSin:
+        return fastSin (x);
     case VectorMathFunction::fastExp2:
         return fastExp2 (x);
     case VectorMathFunction::fastTan:

@@ -28,13 +28,13 @@ inline void storeEnvelope (VoiceLanes& v, int k, int lane0, const EnvelopeLanes&
 }
 
 // Lanes whose delay or release counter is still running.
-inline M countersRunning (const EnvelopeLanes& e) noexcept
+VORN_LANE_INLINE M countersRunning (const EnvelopeLanes& e) noexcept
 {
     return (e.delayCount > splatInt (0)) | (e.releaseCount > splatInt (-1));
 }
 
 // Lanes whose level can change: in attack, decay or release.
-inline M levelMoving (const EnvelopeLanes& e) noexcept
+VORN_LANE_INLINE M levelMoving (const EnvelopeLanes& e) noexcept
 {
     return (e.stage == splatInt (EnvState::attack)) | (e.stage == splatInt (EnvState::decay)) |
            (e.stage == splatInt (EnvState::releaseStage));
@@ -42,7 +42,7 @@ inline M levelMoving (const EnvelopeLanes& e) noexcept
 
 // One sample of the delay and release counters. The delay is looked at first, so when both run
 // out on the same sample the release wins.
-inline void tickCounters (EnvelopeLanes& e) noexcept
+VORN_LANE_INLINE void tickCounters (EnvelopeLanes& e) noexcept
 {
     const I zero = splatInt (0);
     const I one = splatInt (1);
@@ -62,7 +62,7 @@ inline void tickCounters (EnvelopeLanes& e) noexcept
 }
 
 // One sample of the levels: every stage's step computed, each lane taking its own stage's.
-inline void stepEnvelope (EnvelopeLanes& e, const EnvSetup& c) noexcept
+VORN_LANE_INLINE void stepEnvelope (EnvelopeLanes& e, const EnvSetup& c) noexcept
 {
     const F level = e.level;
     const F sustain = splat (c.sustain);
@@ -90,7 +90,7 @@ inline void stepEnvelope (EnvelopeLanes& e, const EnvSetup& c) noexcept
 }
 
 // The envelope's output 0..10, or 10 minus that when inverted.
-inline F envelopeOutput (const EnvelopeLanes& e, bool inverted) noexcept
+VORN_LANE_INLINE F envelopeOutput (const EnvelopeLanes& e, bool inverted) noexcept
 {
     const F out = splat (10.0f) * e.level;
     return inverted ? splat (10.0f) - out : out;

@@ -13,14 +13,14 @@ struct NoiseLanes
 };
 
 // White noise in [-1, 1) from each lane's generator state, which it advances.
-inline F whiteNoise (I& rng) noexcept
+VORN_LANE_INLINE F whiteNoise (I& rng) noexcept
 {
     rng = mulLow (rng, splatInt (1664525)) + splatInt (1013904223);
     return toFloat (shiftRightLogical (rng, 8)) * splat (1.0f / 8388608.0f) - splat (1.0f);
 }
 
 // One sample of pink noise from white noise w (Noise.h's pinkNoise).
-inline F pinkNoise (F (&b)[7], F w) noexcept
+VORN_LANE_INLINE F pinkNoise (F (&b)[7], F w) noexcept
 {
     b[0] = splat (0.99886f) * b[0] + splat (0.0555179f) * w;
     b[1] = splat (0.99332f) * b[1] + splat (0.0750759f) * w;
@@ -34,7 +34,7 @@ inline F pinkNoise (F (&b)[7], F w) noexcept
 }
 
 // The polynomial band-limited step correction at phase t for increment dt.
-inline F polyBlep (F t, F dt) noexcept
+VORN_LANE_INLINE F polyBlep (F t, F dt) noexcept
 {
     const F one = splat (1.0f);
     const F u = t / dt;
@@ -45,7 +45,7 @@ inline F polyBlep (F t, F dt) noexcept
 }
 
 // A band-limited square, +1 in the first half of the cycle, at phase p with increment dt.
-inline F blepSquare (F p, F dt) noexcept
+VORN_LANE_INLINE F blepSquare (F p, F dt) noexcept
 {
     const F one = splat (1.0f);
     const F square = select (p < splat (0.5f), one, -one);
@@ -55,7 +55,7 @@ inline F blepSquare (F p, F dt) noexcept
 }
 
 // The sample-and-hold: a new value every `hold` samples.
-inline void holdSample (NoiseLanes& n, F source, I hold) noexcept
+VORN_LANE_INLINE void holdSample (NoiseLanes& n, F source, I hold) noexcept
 {
     const I left = n.holdCount;
     n.holdCount = left - splatInt (1);

@@ -24,3 +24,11 @@
 #define VORN_BEGIN_AVX2_CODE
 #define VORN_END_AVX2_CODE
 #endif
+
+// Inlined into its caller whatever the compiler's estimate: the lane kernel's per-sample steps
+// must not become calls, which would spill every vector register around them.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VORN_LANE_INLINE __forceinline
+#else
+#define VORN_LANE_INLINE inline __attribute__ ((always_inline))
+#endif

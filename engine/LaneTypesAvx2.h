@@ -192,6 +192,10 @@ inline I operator& (I a, I b) noexcept
 {
     return {_mm256_and_si256 (a.v, b.v)};
 }
+inline I operator^ (I a, I b) noexcept
+{
+    return {_mm256_xor_si256 (a.v, b.v)};
+}
 inline I shiftLeft (I a, int n) noexcept
 {
     return {_mm256_slli_epi32 (a.v, n)};
@@ -256,6 +260,14 @@ inline D max (D a, D b) noexcept
 inline MD operator>= (D a, D b) noexcept
 {
     return {_mm256_cmp_pd (a.lo, b.lo, _CMP_GE_OQ), _mm256_cmp_pd (a.hi, b.hi, _CMP_GE_OQ)};
+}
+// The float mask of the same lanes as a double mask: the low half of each double lane.
+inline M narrow (MD m) noexcept
+{
+    const __m256i evens = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128 lo = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (m.lo), evens));
+    const __m128 hi = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (m.hi), evens));
+    return {_mm256_insertf128_ps (_mm256_castps128_ps256 (lo), hi, 1)};
 }
 // The double mask of the same lanes as a float mask.
 inline MD widen (M m) noexcept
@@ -338,6 +350,25 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     splitPairs (p, a, b);
 }
 
+// Lane l reads p[0], p[1] into a0, b0 and q[0], q[1] into a1, b1, with p = rows[row_l] + offset_l
+// and q = rows[row_l + 1] + offset_l: the same place in two neighbouring frames.
+inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    alignas (32) std::int32_t r[laneWidth], o[laneWidth];
+    storeI (r, row);
+    storeI (o, offset);
+    const float* p[laneWidth];
+    const float* q[laneWidth];
+    for (int l = 0; l < laneWidth; ++l)
+    {
+        const float* const* frame = rows + r[l];
+        p[l] = frame[0] + o[l];
+        q[l] = frame[1] + o[l];
+    }
+    splitPairs (p, a0, b0);
+    splitPairs (q, a1, b1);
+}
+
 // The same with p = base + offset_l.
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
@@ -347,6 +378,28 @@ inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
     for (int l = 0; l < 8; ++l)
         p[l] = base + o[l];
     splitPairs (p, a, b);
+}
+
+// Small tables indexed per lane, from registers: lookup24 for 24 integers (index 0..23),
+// lookup16 for 16 floats (index 0..15).
+inline I lookup24 (const std::int32_t* table, I index) noexcept
+{
+    const __m256i t0 =
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table)), index.v);
+    const __m256i t1 =
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + 8)), index.v);
+    const __m256i t2 =
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + 16)), index.v);
+    const __m256i above7 = _mm256_cmpgt_epi32 (index.v, _mm256_set1_epi32 (7));
+    const __m256i above15 = _mm256_cmpgt_epi32 (index.v, _mm256_set1_epi32 (15));
+    return {_mm256_blendv_epi8 (_mm256_blendv_epi8 (t0, t1, above7), t2, above15)};
+}
+
+inline F lookup16 (const float* table, I index) noexcept
+{
+    const __m256 t0 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table), index.v);
+    const __m256 t1 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (table + 8), index.v);
+    return {_mm256_blendv_ps (t0, t1, _mm256_castsi256_ps (_mm256_cmpgt_epi32 (index.v, _mm256_set1_epi32 (7))))};
 }
 
 inline void lanesOf (F x, float* out) noexcept
@@ -536,6 +589,10 @@ inline I operator& (I a, I b) noexcept
 {
     return {_mm_and_si128 (a.v, b.v)};
 }
+inline I operator^ (I a, I b) noexcept
+{
+    return {_mm_xor_si128 (a.v, b.v)};
+}
 inline I shiftLeft (I a, int n) noexcept
 {
     return {_mm_slli_epi32 (a.v, n)};
@@ -601,6 +658,12 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {_mm256_cmp_pd (a.v, b.v, _CMP_GE_OQ)};
 }
+// The float mask of the same lanes as a double mask: the low half of each double lane.
+inline M narrow (MD m) noexcept
+{
+    const __m256i evens = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
+    return {_mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_castpd_ps (m.v), evens))};
+}
 // The double mask of the same lanes as a float mask.
 inline MD widen (M m) noexcept
 {
@@ -664,6 +727,25 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     splitPairs (p, a, b);
 }
 
+// Lane l reads p[0], p[1] into a0, b0 and q[0], q[1] into a1, b1, with p = rows[row_l] + offset_l
+// and q = rows[row_l + 1] + offset_l: the same place in two neighbouring frames.
+inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    alignas (32) std::int32_t r[laneWidth], o[laneWidth];
+    storeI (r, row);
+    storeI (o, offset);
+    const float* p[laneWidth];
+    const float* q[laneWidth];
+    for (int l = 0; l < laneWidth; ++l)
+    {
+        const float* const* frame = rows + r[l];
+        p[l] = frame[0] + o[l];
+        q[l] = frame[1] + o[l];
+    }
+    splitPairs (p, a0, b0);
+    splitPairs (q, a1, b1);
+}
+
 // The same with p = base + offset_l.
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
@@ -673,6 +755,30 @@ inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
     for (int l = 0; l < 4; ++l)
         p[l] = base + o[l];
     splitPairs (p, a, b);
+}
+
+// Small tables indexed per lane, from registers: lookup24 for 24 integers (index 0..23),
+// lookup16 for 16 floats (index 0..15).
+inline I lookup24 (const std::int32_t* table, I index) noexcept
+{
+    const __m256i at = _mm256_castsi128_si256 (index.v);
+    const __m128i t0 = _mm256_castsi256_si128 (
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table)), at));
+    const __m128i t1 = _mm256_castsi256_si128 (
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + 8)), at));
+    const __m128i t2 = _mm256_castsi256_si128 (
+        _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + 16)), at));
+    const __m128i above7 = _mm_cmpgt_epi32 (index.v, _mm_set1_epi32 (7));
+    const __m128i above15 = _mm_cmpgt_epi32 (index.v, _mm_set1_epi32 (15));
+    return {_mm_blendv_epi8 (_mm_blendv_epi8 (t0, t1, above7), t2, above15)};
+}
+
+inline F lookup16 (const float* table, I index) noexcept
+{
+    const __m256i at = _mm256_castsi128_si256 (index.v);
+    const __m128 t0 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_loadu_ps (table), at));
+    const __m128 t1 = _mm256_castps256_ps128 (_mm256_permutevar8x32_ps (_mm256_loadu_ps (table + 8), at));
+    return {_mm_blendv_ps (t0, t1, _mm_castsi128_ps (_mm_cmpgt_epi32 (index.v, _mm_set1_epi32 (7))))};
 }
 
 inline void lanesOf (F x, float* out) noexcept

@@ -203,6 +203,10 @@ inline I operator& (I a, I b) noexcept
 {
     return {a.v & b.v};
 }
+inline I operator^ (I a, I b) noexcept
+{
+    return {a.v ^ b.v};
+}
 inline I shiftLeft (I a, int n) noexcept
 {
     return wrap (unsignedOf (a) << n);
@@ -268,6 +272,10 @@ inline MD operator>= (D a, D b) noexcept
 {
     return {a.v >= b.v};
 }
+inline M narrow (MD m) noexcept
+{
+    return {m.v};
+}
 inline MD widen (M m) noexcept
 {
     return {m.v};
@@ -312,10 +320,30 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     b = {p[1]};
 }
 
+inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    const float* p = rows[row.v] + offset.v;
+    const float* q = rows[row.v + 1] + offset.v;
+    a0 = {p[0]};
+    b0 = {p[1]};
+    a1 = {q[0]};
+    b1 = {q[1]};
+}
+
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
     a = {base[offset.v]};
     b = {base[offset.v + 1]};
+}
+
+inline I lookup24 (const std::int32_t* table, I index) noexcept
+{
+    return {table[index.v]};
+}
+
+inline F lookup16 (const float* table, I index) noexcept
+{
+    return {table[index.v]};
 }
 
 inline void lanesOf (F x, float* out) noexcept

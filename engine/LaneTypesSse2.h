@@ -193,6 +193,10 @@ inline I operator& (I a, I b) noexcept
 {
     return {_mm_and_si128 (a.v, b.v)};
 }
+inline I operator^ (I a, I b) noexcept
+{
+    return {_mm_xor_si128 (a.v, b.v)};
+}
 inline I shiftLeft (I a, int n) noexcept
 {
     return {_mm_slli_epi32 (a.v, n)};
@@ -264,6 +268,11 @@ inline D max (D a, D b) noexcept
 inline MD operator>= (D a, D b) noexcept
 {
     return {_mm_cmpge_pd (a.lo, b.lo), _mm_cmpge_pd (a.hi, b.hi)};
+}
+// The float mask of the same lanes as a double mask.
+inline M narrow (MD m) noexcept
+{
+    return {_mm_shuffle_ps (_mm_castpd_ps (m.lo), _mm_castpd_ps (m.hi), _MM_SHUFFLE (2, 0, 2, 0))};
 }
 // The double mask of the same lanes as a float mask.
 inline MD widen (M m) noexcept
@@ -339,6 +348,25 @@ inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) 
     splitPairs (p, a, b);
 }
 
+// Lane l reads p[0], p[1] into a0, b0 and q[0], q[1] into a1, b1, with p = rows[row_l] + offset_l
+// and q = rows[row_l + 1] + offset_l: the same place in two neighbouring frames.
+inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    alignas (32) std::int32_t r[laneWidth], o[laneWidth];
+    storeI (r, row);
+    storeI (o, offset);
+    const float* p[laneWidth];
+    const float* q[laneWidth];
+    for (int l = 0; l < laneWidth; ++l)
+    {
+        const float* const* frame = rows + r[l];
+        p[l] = frame[0] + o[l];
+        q[l] = frame[1] + o[l];
+    }
+    splitPairs (p, a0, b0);
+    splitPairs (q, a1, b1);
+}
+
 // The same with p = base + offset_l.
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
@@ -348,6 +376,19 @@ inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
     for (int l = 0; l < 4; ++l)
         p[l] = base + o[l];
     splitPairs (p, a, b);
+}
+
+// Small tables indexed per lane: lookup24 for 24 integers (index 0..23), lookup16 for 16 floats.
+inline I lookup24 (const std::int32_t* table, I index) noexcept
+{
+    alignas (16) std::int32_t at[4];
+    storeI (at, index);
+    return {_mm_setr_epi32 (table[at[0]], table[at[1]], table[at[2]], table[at[3]])};
+}
+
+inline F lookup16 (const float* table, I index) noexcept
+{
+    return gather (table, index);
 }
 
 // The lanes of x, lane 0 first.

@@ -41,10 +41,10 @@ namespace Narrow
 #undef VORN_LANE_WIDTH
 } // namespace Narrow
 
-// Lanes 0..7 as one group of eight when both halves hold a sounding voice, else as the half that
-// does; lanes 8..11 as a group of four.
 static_assert (voiceLaneCapacity == 12);
 
+// Lanes 0..7 as one group of eight when both their halves hold a sounding voice, else as the
+// half that does; lanes 8..11 as a group of four.
 void renderGroups (VoiceLanes& v, const SliceSetup& st, float* out, int start, int count, unsigned activeLanes) noexcept
 {
     const bool low = (activeLanes & 0x0fu) != 0;

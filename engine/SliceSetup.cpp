@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace Vorn
 {
@@ -20,12 +22,68 @@ bool isModulated (const Settings& st, int dest) noexcept
     return false;
 }
 
+void addTerm (ModPlan& plan, int target, int source, float offset) noexcept
+{
+    plan.terms[target][plan.count[target]++] = {source, offset};
+    plan.used[source] = true;
+}
+
+// The sums a destination code adds to; the offset goes to the shape, level, ring and noise
+// targets only.
+void addDestination (ModPlan& plan, int code, int source, float offset) noexcept
+{
+    switch (code)
+    {
+    case destFilter1Cutoff:
+        addTerm (plan, modCutoff1, source, 0.0f);
+        break;
+    case destFilter2Cutoff:
+        addTerm (plan, modCutoff2, source, 0.0f);
+        break;
+    case destBothCutoffs:
+        addTerm (plan, modCutoff1, source, 0.0f);
+        addTerm (plan, modCutoff2, source, 0.0f);
+        break;
+    case destOsc1Pitch:
+    case destOsc2Pitch:
+    case destOsc3Pitch:
+        addTerm (plan, modPitch1 + code - destOsc1Pitch, source, 0.0f);
+        break;
+    case destOsc12Pitch:
+        addTerm (plan, modPitch1, source, 0.0f);
+        addTerm (plan, modPitch2, source, 0.0f);
+        break;
+    case destAllPitch:
+        for (int k = 0; k < numOscillators; ++k)
+            addTerm (plan, modPitch1 + k, source, 0.0f);
+        break;
+    case destOsc1Shape:
+    case destOsc2Shape:
+    case destOsc3Shape:
+        addTerm (plan, modShape1 + code - destOsc1Shape, source, offset);
+        break;
+    case destOsc1Level:
+    case destOsc2Level:
+    case destOsc3Level:
+        addTerm (plan, modLevel1 + code - destOsc1Level, source, offset);
+        break;
+    case destRingLevel:
+        addTerm (plan, modRing, source, offset);
+        break;
+    case destNoiseLevel:
+        addTerm (plan, modNoise, source, offset);
+        break;
+    default:
+        break;
+    }
+}
+
 void selectTables (OscSetup& o, const Wavetables& tables, int wave) noexcept
 {
     wave = std::clamp (wave, 0, numWaveTables - 1);
     const auto& base = tables.waveBank->tables[wave];
     o.rows[0] = base.size() >= static_cast<size_t> (waveTableLength) ? base.data() : nullptr;
-    o.dcOffset = tables.dcOffset[wave];
+    std::copy (std::begin (tables.dcOffset[wave]), std::end (tables.dcOffset[wave]), o.dcOffset);
     o.morph = wave >= firstMorphTable;
     o.numFrames = 1;
 
@@ -43,6 +101,19 @@ void selectTables (OscSetup& o, const Wavetables& tables, int wave) noexcept
     }
 
     o.numFrames = n;
+
+    // Offsets from frame 0, in floats; reads go up to a level's end, 10 * 2049 floats on.
+    const auto start = reinterpret_cast<std::uintptr_t> (o.rows[0]);
+    constexpr std::int64_t reach = 2147483647 - waveTableLength;
+    o.rowsNear = true;
+    for (int m = 0; m < n; ++m)
+    {
+        const std::int64_t bytes = static_cast<std::int64_t> (reinterpret_cast<std::uintptr_t> (o.rows[m]) - start);
+        const std::int64_t floats = bytes / static_cast<std::int64_t> (sizeof (float));
+        o.rowsNear =
+            o.rowsNear && bytes % static_cast<std::int64_t> (sizeof (float)) == 0 && floats > -reach && floats < reach;
+        o.rowOffset[m] = o.rowsNear ? static_cast<std::int32_t> (floats) : 0;
+    }
 }
 } // namespace
 
@@ -65,6 +136,11 @@ SliceSetup makeSliceSetup (const Settings& st, const Wavetables& tables) noexcep
         e.amount = st.envMod[k].amount;
         s.lfoDest[k] = st.lfoDest[k];
         s.lfo[k] = st.lfoOut[k];
+
+        // Envelope k, then LFO k, which sits at the middle of the shape, level, ring and noise
+        // ranges when silent.
+        addDestination (s.mod, st.envMod[k].dest, k, 0.0f);
+        addDestination (s.mod, st.lfoDest[k], firstLfoSource + k, 5.0f);
     }
 
     s.glideOn = st.glide < 0.0f;

@@ -2,6 +2,8 @@
 
 #include "Settings.h"
 
+#include <cstdint>
+
 // What a render call of the voices holds fixed for all its samples and all its voices: the
 // settings turned into the values the per-sample work reads (envelope coefficients, the tables
 // each oscillator reads, the filters' damping and feedback), and which signals can reach the
@@ -13,6 +15,47 @@ namespace Vorn
 class Wavetables;
 
 constexpr int maxMorphFrames = 17;
+
+// The modulation sums of a sample.
+enum ModTarget : int
+{
+    modPitch1,
+    modPitch2,
+    modPitch3,
+    modShape1,
+    modShape2,
+    modShape3,
+    modLevel1,
+    modLevel2,
+    modLevel3,
+    modCutoff1,
+    modCutoff2,
+    modRing,
+    modNoise,
+    numModTargets
+};
+
+// The modulation sources: envelopes 1..3, then LFOs 1..3.
+constexpr int numModSources = numEnvelopes + numLfos;
+constexpr int firstLfoSource = numEnvelopes;
+
+// One source's share in a sum: the source's value plus offset.
+struct ModTerm
+{
+    int source = 0;
+    float offset = 0.0f;
+};
+
+// Which sources add to which sum, each sum's terms in the order they are added (envelope 1,
+// LFO 1, envelope 2, LFO 2, envelope 3, LFO 3), as the destination codes of the settings say.
+struct ModPlan
+{
+    int count[numModTargets]{};
+    ModTerm terms[numModTargets][numModSources]{};
+    bool used[numModSources]{}; // the source adds to some sum
+
+    bool has (int target) const noexcept { return count[target] > 0; }
+};
 
 struct EnvSetup
 {
@@ -30,10 +73,15 @@ struct OscSetup
     // Frame 0 (the base table) and the morph frames 1 .. numFrames - 1, each 10 levels of 2049
     // samples; rows[0] is null when the table is unavailable, and the oscillator plays silence.
     const float* rows[maxMorphFrames]{};
+    // Where each frame starts, in floats from rows[0], when all of them lie within reach of a
+    // 32-bit offset (rowsNear); the lane code then reads every frame through rows[0]. Padded to
+    // 24 entries for the table lookups of the lane code.
+    std::int32_t rowOffset[24]{};
+    bool rowsNear = false;
     int numFrames = 1;
-    const float* dcOffset = nullptr; // per level, for the pulse-width warp
-    bool morph = false;              // waves 18..46 crossfade frames; waves 0..17 warp
-    bool heard = false;              // its table value reaches the output or the ring modulator
+    float dcOffset[16]{}; // per level, for the pulse-width warp (10 used)
+    bool morph = false;   // waves 18..46 crossfade frames; waves 0..17 warp
+    bool heard = false;   // its table value reaches the output or the ring modulator
     float pitch = 0.0f;
     float shape = 0.0f;
     float level = 0.0f;
@@ -56,6 +104,7 @@ struct SliceSetup
 {
     float sampleRate = 44100.0f;
     EnvSetup env[numEnvelopes];
+    ModPlan mod;
     int lfoDest[numLfos]{};
     const float* lfo[numLfos]{};
     bool glideOn = false;

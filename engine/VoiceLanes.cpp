@@ -4,7 +4,10 @@
 #include "SliceSetup.h"
 #include "Wavetables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace Vorn
 {
@@ -14,6 +17,8 @@ VoiceLanes::VoiceLanes() noexcept
     const VoiceState initial;
     for (int lane = 0; lane < voiceLaneCapacity; ++lane)
         write (lane, initial);
+
+    forgetIncrements();
 }
 
 VoiceState VoiceLanes::read (int lane) const noexcept
@@ -107,6 +112,12 @@ void VoiceLanes::write (int lane, const VoiceState& s) noexcept
     }
 }
 
+void VoiceLanes::forgetIncrements() noexcept
+{
+    for (auto& volts : incrementVolts)
+        std::fill (std::begin (volts), std::end (volts), std::numeric_limits<float>::quiet_NaN());
+}
+
 namespace
 {
 // Without tables, or without a usable sample rate, the voices add silence and stand still.
@@ -146,6 +157,12 @@ void VoiceLanes::render (float* out, int start, int count, const Settings& setti
     if (canRender (out, count, settings, tables))
     {
         const SliceSetup setup = makeSliceSetup (settings, *tables);
+
+        if (settings.sampleRate != incrementRate)
+        {
+            forgetIncrements();
+            incrementRate = settings.sampleRate;
+        }
 
         for (int lane = 0; lane < voiceLaneCapacity; ++lane)
         {

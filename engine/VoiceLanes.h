@@ -15,16 +15,23 @@
 //
 // Accuracy of the lane render against renderReference, the plain render of one voice at a time
 // with the C library's functions (tests/engine/VoiceContractTest.cpp holds it to this):
-// - envelopes, glide, counters, phases, noise and the voice's end are computed with the same
-//   single- and double-precision operations in the same order, and so are equal, sample for
-//   sample: stage changes and voice ends fall on the same samples;
-// - the oscillators' and the sub's increments and the FM sine use functions that round to the
-//   nearest float as the C library's do (VectorMath.h), so the phases follow the reference's and
-//   pitch does not drift;
-// - the filters use faster functions within a few parts in 10^7 and regroup their arithmetic,
-//   so the output differs from the reference's by at most 1e-4 of its RMS for any patch whose
-//   filters do not oscillate by themselves; a self-oscillating ladder keeps its frequency
-//   within 1e-5, but its free-running phase wanders from the reference's.
+// - envelopes, glide, counters, noise, voice ends and every phase advance are computed with the
+//   same single- and double-precision operations in the same order: envelope stages change and
+//   voices end on the same samples;
+// - increments come from exponentials evaluated in double precision (VectorMath.h), so they are
+//   the nearest floats, as the C library's are in all but a few inputs in 10^5: a steady pitch's
+//   phase follows the plain render's exactly, a moving one's within a few parts in 10^9 of a
+//   cycle, and every oscillator keeps the plain render's frequency within 1e-5 (far closer in
+//   fact) without drifting;
+// - the filters use single-precision functions within a few parts in 10^7 and regroup the
+//   ladder's arithmetic; a ladder oscillating by itself keeps its frequency within 1e-5 but its
+//   free-running phase wanders from the plain render's;
+// - so for patches whose oscillators are neither synced nor frequency-modulated and whose filters
+//   do not oscillate by themselves, the difference stays 80 dB below the plain render (its RMS
+//   within 1e-4 of the plain render's RMS). A synced or modulated oscillator turns differences in
+//   the last bits of its master's phase into single samples a few per cent off at the edges of
+//   bright waves (the plain render does as much when its own phases move by 1e-9 cycles): with
+//   sync or FM the difference stays 54 dB below.
 
 namespace Vorn
 {
@@ -49,6 +56,9 @@ struct VoiceLanes
     // exactly as the formulas are written: the model the lane render is checked against.
     void renderReference (float* out, int start, int count, const Settings& settings,
                           const Wavetables* tables) noexcept;
+
+    // Drops the remembered increments (see incrementVolts).
+    void forgetIncrements() noexcept;
 
     // One voice's state as a plain record, and back.
     VoiceState read (int lane) const noexcept;
@@ -82,6 +92,15 @@ struct VoiceLanes
     alignas (32) LaneArray<float> ladderFeedback[numFilters]{};
     alignas (32) LaneArray<float> svfIc1[numFilters][2]{};
     alignas (32) LaneArray<float> svfIc2[numFilters][2]{};
+
+    // The last increment each oscillator (and the sub, index 3) computed, for the pitch it was
+    // computed for (NaN: none yet), and whether it came from the precise exponential: a steady
+    // pitch keeps its increment from call to call, so that how a block is cut into calls never
+    // changes the sound. Valid for the sample rate incrementRate.
+    alignas (32) LaneArray<float> incrementVolts[4]{};
+    alignas (32) LaneArray<float> increment[4]{};
+    alignas (32) LaneArray<std::int32_t> incrementPrecise[4]{};
+    double incrementRate = 0.0;
 };
 
 } // namespace Vorn

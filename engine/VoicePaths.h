@@ -29,7 +29,9 @@ bool selectVoicePath (VoicePath path) noexcept;
 enum class VectorMathFunction
 {
     preciseExp2,
+    closeExp2,
     preciseSin,
+    fastSin,
     fastExp2,
     fastTan,
     fastTanh

@@ -1,6 +1,6 @@
 // The voices' vector math against the C library's functions in double precision, on every
 // instruction set this processor has: the largest and the RMS relative error over a sweep of each
-// function's range, and, for the precise functions, that they give the float nearest the exact
+// function's range, and, for the precise functions, how often they miss the float nearest the exact
 // value (they feed the oscillators' phases, which must follow the C library's).
 
 #include "VoicePaths.h"
@@ -24,20 +24,24 @@ struct MathCase
     float from, to;
     double maxRelative; // bound on the largest relative error
     double rmsRelative; // bound on the RMS of the relative error
-    bool nearest;       // the float nearest the exact value, all but a few in 10^6
+    double notNearest;  // bound on the share of results other than the float nearest the exact value
 };
 
 const MathCase mathCases[]{
     {"preciseExp2", VectorMathFunction::preciseExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 127.9f, 6.0e-8,
-     3.0e-8, true},
+     3.0e-8, 1.0e-6},
+    {"closeExp2", VectorMathFunction::closeExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 127.9f, 6.0e-8,
+     3.0e-8, 1.0e-2},
     {"preciseSin", VectorMathFunction::preciseSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 6.0e-8,
-     3.0e-8, true},
+     3.0e-8, 1.0e-6},
+    {"fastSin", VectorMathFunction::fastSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
+     1.0},
     {"fastExp2", VectorMathFunction::fastExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 126.0f, 1.2e-7, 3.5e-8,
-     false},
+     1.0},
     {"fastTan", VectorMathFunction::fastTan, [] (double x) { return std::tan (x); }, 1.0e-6f, 1.5f, 2.5e-7, 6.0e-8,
-     false},
+     1.0},
     {"fastTanh", VectorMathFunction::fastTanh, [] (double x) { return std::tanh (x); }, -20.0f, 20.0f, 4.0e-7, 3.0e-7,
-     false},
+     1.0},
 };
 
 struct Sweep
@@ -126,8 +130,7 @@ TEST_P (VectorMath, StaysWithinItsErrorBounds)
     const auto s = sweep (c.path, *c.math);
     EXPECT_LE (s.maxRelative, c.math->maxRelative);
     EXPECT_LE (s.rmsRelative, c.math->rmsRelative);
-    if (c.math->nearest)
-        EXPECT_LE ((double)s.notNearest, 1.0e-6 * (double)s.count) << s.notNearest << " of " << s.count;
+    EXPECT_LE ((double)s.notNearest, c.math->notNearest * (double)s.count) << s.notNearest << " of " << s.count;
     std::cout << "max " << s.maxRelative << " rms " << s.rmsRelative << " not nearest " << s.notNearest << " of "
               << s.count << '\n';
 }
