@@ -1,17 +1,22 @@
 // Render cost of the voices: nanoseconds per voice-sample for a light voice (one saw through one
-// ladder filter) and a heavy one (three morphing oscillators with FM and sync, ring, noise, two
-// ladder filters, every envelope and three LFOs modulating), and nine heavy voices at 48 kHz as
-// a real-time factor (seconds of audio per second of computing).
+// ladder filter) and for 1, 4, 8 and 9 heavy voices (three morphing oscillators with FM and sync,
+// ring, noise, two ladder filters, every envelope and three LFOs modulating) on each instruction
+// set, with the real-time factor at 48 kHz (seconds of audio per second of computing). As in the
+// audio callback, denormals are flushed. Run pinned to one core (taskset -c N).
 
 #include "Synth.h"
+#include "VoicePaths.h"
 #include "Wavetables.h"
 #include "engine/VoiceTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <xmmintrin.h>
 #include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -63,7 +68,9 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
         synth.voice (i).start (36 + 5 * i, patch.st); // nine held voices, past the poly limit
     std::vector<float> out (blockLength);
 
-    _mm_setcsr (_mm_getcsr() | 0x8040);
+#if defined(__SSE__) || defined(_M_X64)
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the audio callback does
+#endif
     for (auto _ : state)
     {
         std::fill (out.begin(), out.end(), 0.0f);
@@ -85,17 +92,20 @@ void BM_VoiceLight (benchmark::State& state)
     renderVoices (state, lightPatch, 1);
 }
 
+// Arguments: the instruction set (0 scalar, 1 SSE2, 2 AVX2) and the number of voices.
 void BM_VoiceHeavy (benchmark::State& state)
 {
-    renderVoices (state, heavyPatch, 1);
-}
-
-void BM_NineHeavyVoices (benchmark::State& state)
-{
-    renderVoices (state, heavyPatch, 9);
+    const auto path = static_cast<Vorn::VoicePath> (state.range (0));
+    const auto previous = Vorn::voicePath();
+    if (!Vorn::selectVoicePath (path))
+    {
+        state.SkipWithError ("instruction set not available here");
+        return;
+    }
+    renderVoices (state, heavyPatch, static_cast<int> (state.range (1)));
+    Vorn::selectVoicePath (previous);
 }
 } // namespace
 
 BENCHMARK (BM_VoiceLight);
-BENCHMARK (BM_VoiceHeavy);
-BENCHMARK (BM_NineHeavyVoices);
+BENCHMARK (BM_VoiceHeavy)->ArgNames ({"path", "voices"})->ArgsProduct ({{0, 1, 2}, {1, 4, 8, 9}});

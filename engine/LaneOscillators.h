@@ -142,7 +142,11 @@ VORN_LANE_INLINE F morphedValue (const OscSetup& o, F ph, F inc, F shape) noexce
     // Both frames at once: they share the place to read.
     const I offset = levelOffset (level) + at.index;
     F a0, b0, a1, b1;
-    if (o.rowsNear)
+    alignas (32) std::int32_t frames[laneWidth];
+    storeI (frames, frame);
+    if (maskBits (frame == splatInt (frames[0])) == (1 << laneWidth) - 1) // every lane in the same frames
+        gatherPairs2 (o.rows[frames[0]], o.rows[frames[0] + 1], offset, a0, b0, a1, b1);
+    else if (o.rowsNear)
     {
         const I first = lookup24 (o.rowOffset, frame) + offset;
         gatherPairs (o.rows[0], first, a0, b0);

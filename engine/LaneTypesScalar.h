@@ -330,6 +330,14 @@ inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, 
     b1 = {q[1]};
 }
 
+inline void gatherPairs2 (const float* base0, const float* base1, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    a0 = {base0[offset.v]};
+    b0 = {base0[offset.v + 1]};
+    a1 = {base1[offset.v]};
+    b1 = {base1[offset.v + 1]};
+}
+
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
     a = {base[offset.v]};

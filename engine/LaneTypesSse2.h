@@ -367,6 +367,23 @@ inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, 
     splitPairs (q, a1, b1);
 }
 
+// The pairs at base0 + offset_l into a0, b0 and at base1 + offset_l into a1, b1: the same place in
+// two tables.
+inline void gatherPairs2 (const float* base0, const float* base1, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+    alignas (32) std::int32_t o[laneWidth];
+    storeI (o, offset);
+    const float* p[laneWidth];
+    const float* q[laneWidth];
+    for (int l = 0; l < laneWidth; ++l)
+    {
+        p[l] = base0 + o[l];
+        q[l] = base1 + o[l];
+    }
+    splitPairs (p, a0, b0);
+    splitPairs (q, a1, b1);
+}
+
 // The same with p = base + offset_l.
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {

@@ -319,6 +319,26 @@ struct Stages
     }
 };
 
+// The patch with envelope times of at most a few tens of milliseconds, delays included, so that
+// every stage comes and goes within a short render.
+RandomPatch withQuickEnvelopes (RandomPatch p, unsigned seed)
+{
+    std::mt19937 random (seed);
+    auto uniform = [&] (double lo, double hi)
+    { return (float)std::uniform_real_distribution<double> (lo, hi) (random); };
+    for (int k = 0; k < 3; ++k)
+    {
+        p.st.env[k] = {uniform (0, 2), uniform (0, 2), uniform (0, 10), uniform (0, 2)};
+        p.st.envDelay[k] = k > 0 ? uniform (0, 0.05) : 0.0f;
+        p.st.lfoDelay[k] = uniform (0, 0.03);
+    }
+    // Keys go up early, some before a delayed envelope has started, some in the slice they went
+    // down in, so that a delay and a release run out on the same sample.
+    for (auto& note : p.notes)
+        note.releaseAt = uniform (0, 1) < 0.3 ? note.startAt : note.startAt + uniform (0.02, 0.5);
+    return p;
+}
+
 TEST (VoiceContract, EnvelopesChangeStageAndVoicesEndOnTheSameSamples)
 {
     // One sample per render call, so that the state is compared after every sample; envelope
@@ -331,10 +351,10 @@ TEST (VoiceContract, EnvelopesChangeStageAndVoicesEndOnTheSameSamples)
 
         for (unsigned seed = 2001; seed < 2017; ++seed)
         {
-            const RandomPatch patch = randomPatch (seed, seed % 2 == 0);
+            const RandomPatch patch = withQuickEnvelopes (randomPatch (seed, seed % 2 == 0), seed);
             std::vector<Stages> plain, lanes;
-            renderPatch (patch, 48000.0, 0.1, true, 1, [&] (const Vorn::VoiceLanes& v) { plain.emplace_back (v); });
-            renderPatch (patch, 48000.0, 0.1, false, 1, [&] (const Vorn::VoiceLanes& v) { lanes.emplace_back (v); });
+            renderPatch (patch, 48000.0, 0.15, true, 1, [&] (const Vorn::VoiceLanes& v) { plain.emplace_back (v); });
+            renderPatch (patch, 48000.0, 0.15, false, 1, [&] (const Vorn::VoiceLanes& v) { lanes.emplace_back (v); });
 
             ASSERT_EQ (plain.size(), lanes.size());
             for (size_t i = 0; i < plain.size(); ++i)
@@ -392,9 +412,10 @@ void expectSamePitch (const PitchRecord& lanes, const PitchRecord& plain, const 
     ASSERT_GT (plain.early, 10.0) << what;
     const double early = std::abs (lanes.early / plain.early - 1.0);
     const double late = std::abs (lanes.late / plain.late - 1.0);
-    EXPECT_LE (early, 1.0e-5) << what;
-    EXPECT_LE (late, 1.0e-5) << what;
-    EXPECT_LE (late, early + 1.0e-7) << what << ": the error grows";
+    // Far closer than the 1e-5 asked of them: the increments are the plain render's to the last
+    // bit or nearly, and the ladder's frequency rests on the accuracy of its warp.
+    EXPECT_LE (early, 1.0e-8) << what;
+    EXPECT_LE (late, 1.0e-8) << what << ": the error grows";
 }
 
 TEST (VoiceContract, OscillatorsKeepThePlainRendersFrequencyForThirtySeconds)
