@@ -11,8 +11,6 @@ inline F evaluateLanes (VectorMathFunction f, F x) noexcept
         return preciseExp2 (x);
     case VectorMathFunction::closeExp2:
         return closeExp2 (x);
-    case VectorMathFunction::preciseSin:
-        return preciseSin (x);
     case VectorMathFunction::fastSin:
         return fastSin (x);
     case VectorMathFunction::fastExp2:

@@ -294,11 +294,6 @@ inline __m256d powerOfTwo4 (__m256d n) noexcept
     return _mm256_castsi256_pd (
         _mm256_slli_epi64 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x (0x4338000000000000LL - 1023)), 52));
 }
-inline __m256d negateWhereOdd4 (__m256d x, __m256d n) noexcept
-{
-    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n, _mm256_set1_pd (roundingShift)));
-    return _mm256_xor_pd (x, _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 63)));
-}
 
 inline D roundToWhole (D x) noexcept
 {
@@ -307,10 +302,6 @@ inline D roundToWhole (D x) noexcept
 inline D powerOfTwo (D n) noexcept
 {
     return {powerOfTwo4 (n.lo), powerOfTwo4 (n.hi)};
-}
-inline D negateWhereOdd (D x, D n) noexcept
-{
-    return {negateWhereOdd4 (x.lo, n.lo), negateWhereOdd4 (x.hi, n.hi)};
 }
 
 // Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time,
@@ -702,11 +693,6 @@ inline D powerOfTwo (D n) noexcept
     const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n.v, _mm256_set1_pd (roundingShift)));
     return {_mm256_castsi256_pd (
         _mm256_slli_epi64 (_mm256_sub_epi64 (bits, _mm256_set1_epi64x (0x4338000000000000LL - 1023)), 52))};
-}
-inline D negateWhereOdd (D x, D n) noexcept
-{
-    const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (n.v, _mm256_set1_pd (roundingShift)));
-    return {_mm256_xor_pd (x.v, _mm256_castsi256_pd (_mm256_slli_epi64 (bits, 63)))};
 }
 
 // Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time.

@@ -302,12 +302,6 @@ inline D powerOfTwo (D n) noexcept
     return {x};
 }
 
-// x with its sign flipped when the whole number n is odd.
-inline D negateWhereOdd (D x, D n) noexcept
-{
-    return {(static_cast<std::int64_t> (n.v) & 1) != 0 ? -x.v : x.v};
-}
-
 inline F gather (const float* base, I index) noexcept
 {
     return {base[index.v]};

@@ -304,15 +304,6 @@ inline D powerOfTwo (D n) noexcept
     return {one (n.lo), one (n.hi)};
 }
 
-// x with its sign flipped in the lanes where the whole number n (as from roundToWhole) is odd.
-inline D negateWhereOdd (D x, D n) noexcept
-{
-    const __m128d shift = _mm_set1_pd (roundingShift);
-    auto one = [&] (__m128d v, __m128d whole)
-    { return _mm_xor_pd (v, _mm_castsi128_pd (_mm_slli_epi64 (_mm_castpd_si128 (_mm_add_pd (whole, shift)), 63))); };
-    return {one (x.lo, n.lo), one (x.hi, n.hi)};
-}
-
 // Table reads, lane by lane: single floats, and neighbour pairs fetched two floats at a time.
 // Lane l reads base[index_l].
 inline F gather (const float* base, I index) noexcept

@@ -3,13 +3,13 @@
 // VectorMathTest.cpp sweeps every bound on every instruction set, with its maximum and RMS).
 //
 // Two kinds:
-// - precise: evaluated in double precision and rounded once to float, so they return the float
-//   nearest the exact value except for inputs within about 1e-14 (relative) of halfway between
-//   two floats. These feed the oscillators' phases, which add up every error for as long as a
-//   note sounds: with them the phases follow those of the C library's functions (which are
-//   correctly rounded in all but a few inputs in 10^5), and pitch does not drift.
-// - fast: single precision, within a few units in the last place. These feed the filters, whose
-//   errors die away instead of adding up.
+// - exponentials evaluated in double precision and rounded once to float, so they return the
+//   float nearest the exact value except for inputs very near halfway between two floats. These
+//   feed the oscillators' increments, whose errors the phases add up for as long as a note
+//   sounds: with them the phases follow those of the C library's exp2 (correctly rounded in all
+//   but a few inputs in 10^5), and pitch does not drift.
+// - single-precision functions within a few units in the last place. These feed the filters,
+//   whose errors die away instead of adding up, and the FM sine.
 //
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
 // of one instruction set after that set's lane types (LaneTypes*.h).
@@ -58,30 +58,6 @@ VORN_LANE_INLINE F closeExp2 (F x) noexcept
     p = fma (p, r, splatDouble (1.0));
     const F result = toFloat (p * powerOfTwo (whole));
     return select (x == x, result, x);
-}
-
-// sin(x) for |x| <= 2^20: x less the nearest multiple n pi (pi in three parts, so the remainder z
-// is exact to double precision), then the odd series of sin z to degree 19, |z| <= pi/2, and the
-// sign of (-1)^n. Relative error below 3e-16 before the final rounding.
-VORN_LANE_INLINE F preciseSin (F x) noexcept
-{
-    const D d = toDouble (x);
-    const D n = roundToWhole (d * splatDouble (0.3183098861837907));
-    D z = fma (n, splatDouble (-3.1415926534682512), d);
-    z = fma (n, splatDouble (-1.2154201012607932e-10), z);
-    z = fma (n, splatDouble (-4.044532497591901e-21), z);
-    const D z2 = z * z;
-    D p = splatDouble (-8.22063524662433e-18);
-    p = fma (p, z2, splatDouble (2.8114572543455206e-15));
-    p = fma (p, z2, splatDouble (-7.647163731819816e-13));
-    p = fma (p, z2, splatDouble (1.6059043836821613e-10));
-    p = fma (p, z2, splatDouble (-2.505210838544172e-08));
-    p = fma (p, z2, splatDouble (2.7557319223985893e-06));
-    p = fma (p, z2, splatDouble (-0.0001984126984126984));
-    p = fma (p, z2, splatDouble (0.008333333333333333));
-    p = fma (p, z2, splatDouble (-0.16666666666666666));
-    p = fma (p * z2, z, z);
-    return toFloat (negateWhereOdd (p, n));
 }
 
 // x rounded to the nearest whole number (ties to even), for |x| < 2^22: the sum with 1.5 * 2^23

@@ -30,7 +30,6 @@ enum class VectorMathFunction
 {
     preciseExp2,
     closeExp2,
-    preciseSin,
     fastSin,
     fastExp2,
     fastTan,

@@ -32,8 +32,6 @@ const MathCase mathCases[]{
      3.0e-8, 1.0e-6},
     {"closeExp2", VectorMathFunction::closeExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 127.9f, 6.0e-8,
      3.0e-8, 1.0e-2},
-    {"preciseSin", VectorMathFunction::preciseSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 6.0e-8,
-     3.0e-8, 1.0e-6},
     {"fastSin", VectorMathFunction::fastSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
      1.0},
     {"fastExp2", VectorMathFunction::fastExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 126.0f, 1.2e-7, 3.5e-8,
