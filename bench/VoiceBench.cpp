@@ -1,9 +1,11 @@
 // Render cost of the voices: nanoseconds per voice-sample for a light voice (one saw through one
-// ladder filter) and a heavy one (three morphing oscillators with FM and sync, ring, noise, two
-// ladder filters, every envelope and three LFOs modulating), and nine heavy voices at 48 kHz as
-// a real-time factor (seconds of audio per second of computing).
+// ladder filter) and for 1, 4, 8 and 9 heavy voices (three morphing oscillators with FM and sync,
+// ring, noise, two ladder filters, every envelope and three LFOs modulating) on each instruction
+// set, with the real-time factor at 48 kHz (seconds of audio per second of computing). As in the
+// audio callback, denormals are flushed. Run pinned to one core (taskset -c N).
 
 #include "Synth.h"
+#include "VoicePaths.h"
 #include "Wavetables.h"
 #include "engine/VoiceTestSupport.h"
 
@@ -11,6 +13,10 @@
 
 #include <cmath>
 #include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -28,11 +34,11 @@ void lightPatch (Patch& p)
 {
     auto& st = p.st;
     st.sampleRate = sampleRate;
-    st.osc[0] = { 0.0f, 1, 0.0f, 8.0f, Vorn::routeFilter1, false, 0.0f };
+    st.osc[0] = {0.0f, 1, 0.0f, 8.0f, Vorn::routeFilter1, false, 0.0f};
     st.filterType[0] = Vorn::filterLadder;
     st.filterCutoff[0] = 6.0f;
     st.filterResonance[0] = 3.0f;
-    st.env[0] = { 1.0f, 4.0f, 8.0f, 3.0f };
+    st.env[0] = {1.0f, 4.0f, 8.0f, 3.0f};
     for (auto& m : st.envMod)
         m.dest = 16;
     for (auto& d : st.lfoDest)
@@ -59,9 +65,12 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
     makePatch (patch);
     Vorn::Synth synth;
     for (int i = 0; i < voices; ++i)
-        synth.voices[i].start (36 + 5 * i, patch.st); // nine held voices, past the poly limit
+        synth.voice (i).start (36 + 5 * i, patch.st); // nine held voices, past the poly limit
     std::vector<float> out (blockLength);
 
+#if defined(__SSE__) || defined(_M_X64)
+    _mm_setcsr (_mm_getcsr() | 0x8040); // flush denormals, as the audio callback does
+#endif
     for (auto _ : state)
     {
         std::fill (out.begin(), out.end(), 0.0f);
@@ -71,9 +80,10 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
         benchmark::ClobberMemory();
     }
 
-    const double voiceSamples = (double) state.iterations() * blockLength * voices;
-    const double audioSeconds = (double) state.iterations() * blockLength / sampleRate;
-    state.counters["seconds_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double voiceSamples = (double)state.iterations() * blockLength * voices;
+    const double audioSeconds = (double)state.iterations() * blockLength / sampleRate;
+    state.counters["seconds_per_voice_sample"] =
+        benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
@@ -82,17 +92,20 @@ void BM_VoiceLight (benchmark::State& state)
     renderVoices (state, lightPatch, 1);
 }
 
+// Arguments: the instruction set (0 scalar, 1 SSE2, 2 AVX2) and the number of voices.
 void BM_VoiceHeavy (benchmark::State& state)
 {
-    renderVoices (state, heavyPatch, 1);
-}
-
-void BM_NineHeavyVoices (benchmark::State& state)
-{
-    renderVoices (state, heavyPatch, 9);
+    const auto path = static_cast<Vorn::VoicePath> (state.range (0));
+    const auto previous = Vorn::voicePath();
+    if (!Vorn::selectVoicePath (path))
+    {
+        state.SkipWithError ("instruction set not available here");
+        return;
+    }
+    renderVoices (state, heavyPatch, static_cast<int> (state.range (1)));
+    Vorn::selectVoicePath (previous);
 }
 } // namespace
 
 BENCHMARK (BM_VoiceLight);
-BENCHMARK (BM_VoiceHeavy);
-BENCHMARK (BM_NineHeavyVoices);
+BENCHMARK (BM_VoiceHeavy)->ArgNames ({"path", "voices"})->ArgsProduct ({{0, 1, 2}, {1, 4, 8, 9}});

@@ -24,18 +24,17 @@ struct EnvState
     };
 
     int stage = idle;
-    float level = 0.0f;         // 0..1
-    float attackStep = 1.0f;    // level added per sample in attack
-    float decayCoef = 0.0f;     // per-sample multiplier of the distance to the sustain level
-    float releaseCoef = 0.0f;   // per-sample multiplier of the level in release
-    float sustain = 1.0f;       // 0..1
-    int delayCount = -1;        // samples before the attack starts; -1 when none is pending
-    int releaseCount = -1;      // samples before the release starts; -1 when none is pending
-    int delaySamples = 0;       // the delay applied to both gate on and gate off
+    float level = 0.0f;       // 0..1
+    float attackStep = 1.0f;  // level added per sample in attack
+    float decayCoef = 0.0f;   // per-sample multiplier of the distance to the sustain level
+    float releaseCoef = 0.0f; // per-sample multiplier of the level in release
+    float sustain = 1.0f;     // 0..1
+    int delayCount = -1;      // samples before the attack starts; -1 when none is pending
+    int releaseCount = -1;    // samples before the release starts; -1 when none is pending
+    int delaySamples = 0;     // the delay applied to both gate on and gate off
 
-    // Stage times from the knob values; exp is the voice's exponential, so that the reference
-    // and the voice's own arithmetic stay interchangeable.
-    template <typename Math>
+    // Stage times from the knob values. Computed once per render call and shared by every
+    // voice, the plain and the lane render alike, so both step their envelopes identically.
     void setCoefficients (const EnvSettings& knobs, float sampleRate) noexcept
     {
         const float a = std::max (0.0f, knobs.attack);
@@ -43,11 +42,11 @@ struct EnvState
 
         const float d = std::max (0.0f, knobs.decay);
         const float decaySeconds = std::max (0.0005f, (d * d * d / 200.0f + 0.002f) * 0.4f + 0.03f);
-        decayCoef = Math::exp (-1.0f / (decaySeconds * sampleRate));
+        decayCoef = std::exp (-1.0f / (decaySeconds * sampleRate));
 
         const float r = std::max (0.0f, knobs.release);
         const float releaseSeconds = std::max (0.0005f, (r * r * r / 200.0f + 0.002f) * 0.4f + 0.01f);
-        releaseCoef = Math::exp (-1.0f / (releaseSeconds * sampleRate));
+        releaseCoef = std::exp (-1.0f / (releaseSeconds * sampleRate));
 
         const float s = knobs.sustain * 0.1f;
         sustain = s < 0.0f ? 0.0f : std::min (1.0f, s);
@@ -90,42 +89,42 @@ struct EnvState
     {
         switch (stage)
         {
-            case attack:
-                level += attackStep;
+        case attack:
+            level += attackStep;
 
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    stage = decay;
-                }
-                break;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = decay;
+            }
+            break;
 
-            case decay:
-                level = sustain + (level - sustain) * decayCoef;
+        case decay:
+            level = sustain + (level - sustain) * decayCoef;
 
-                if (std::abs (level - sustain) < 0.0005f)
-                {
-                    level = sustain;
-                    stage = sustainStage;
-                }
-                break;
-
-            case sustainStage:
+            if (std::abs (level - sustain) < 0.0005f)
+            {
                 level = sustain;
-                break;
+                stage = sustainStage;
+            }
+            break;
 
-            case releaseStage:
-                level = level * releaseCoef;
+        case sustainStage:
+            level = sustain;
+            break;
 
-                if (level < 0.0002f)
-                {
-                    level = 0.0f;
-                    stage = idle;
-                }
-                break;
+        case releaseStage:
+            level = level * releaseCoef;
 
-            default:
-                break;
+            if (level < 0.0002f)
+            {
+                level = 0.0f;
+                stage = idle;
+            }
+            break;
+
+        default:
+            break;
         }
     }
 

@@ -11,8 +11,8 @@ namespace Vorn
 void Synth::startVoice (int index, int note, const Settings& settings) noexcept
 {
     ++stampCounter;
-    voices[index].stamp = stampCounter;
-    voices[index].start (note, settings);
+    voice (index).setStamp (stampCounter);
+    voice (index).start (note, settings);
 }
 
 void Synth::removeFromStack (int note) noexcept
@@ -41,8 +41,8 @@ void Synth::noteOn (int note, const Settings& settings) noexcept
         pushOnStack (note);
 
         for (int i = 1; i < numVoices; ++i)
-            if (voices[i].held)
-                voices[i].release();
+            if (voice (i).held())
+                voice (i).release();
 
         startVoice (0, note, settings);
         return;
@@ -51,9 +51,9 @@ void Synth::noteOn (int note, const Settings& settings) noexcept
     // Retrigger the voice that already holds this note.
     for (int i = 0; i < numVoices; ++i)
     {
-        const auto& v = voices[i];
+        const auto v = voice (i);
 
-        if (v.active && v.held && v.note == note)
+        if (v.active() && v.held() && v.note() == note)
         {
             startVoice (i, note, settings);
             return;
@@ -66,36 +66,36 @@ void Synth::noteOn (int note, const Settings& settings) noexcept
 
     for (int i = 0; i < numVoices; ++i)
     {
-        const auto& v = voices[i];
+        const auto v = voice (i);
 
-        if (v.active && v.held)
+        if (v.active() && v.held())
         {
             ++heldCount;
 
-            if (oldestHeld < 0 || v.stamp < voices[oldestHeld].stamp)
+            if (oldestHeld < 0 || v.stamp() < voice (oldestHeld).stamp())
                 oldestHeld = i;
         }
     }
 
     if (heldCount >= maxHeldVoices)
-        voices[oldestHeld].release();
+        voice (oldestHeld).release();
 
     // The first idle voice, else the oldest voice not held.
     int chosen = -1;
 
     for (int i = 0; i < numVoices && chosen < 0; ++i)
-        if (! voices[i].active)
+        if (!voice (i).active())
             chosen = i;
 
     for (int i = 0; i < numVoices && chosen < 0; ++i)
     {
-        if (voices[i].held)
+        if (voice (i).held())
             continue;
 
         int oldest = i;
 
         for (int j = i + 1; j < numVoices; ++j)
-            if (! voices[j].held && voices[j].stamp < voices[oldest].stamp)
+            if (!voice (j).held() && voice (j).stamp() < voice (oldest).stamp())
                 oldest = j;
 
         chosen = oldest;
@@ -116,45 +116,47 @@ void Synth::noteOff (int note, const Settings& settings) noexcept
             return;
 
         if (stackSize == 0)
-            voices[0].release();
+            voice (0).release();
         else
-            voices[0].start (noteStack[stackSize - 1], settings); // legato back, no new stamp
+            voice (0).start (noteStack[stackSize - 1], settings); // legato back, no new stamp
 
         return;
     }
 
-    for (auto& v : voices)
-        if (v.active && v.held && v.note == note)
+    for (int i = 0; i < numVoices; ++i)
+    {
+        auto v = voice (i);
+
+        if (v.active() && v.held() && v.note() == note)
             v.release();
+    }
 }
 
 void Synth::allOff() noexcept
 {
     stackSize = 0;
 
-    for (auto& v : voices)
-        if (v.active)
-            v.release();
+    for (int i = 0; i < numVoices; ++i)
+        if (voice (i).active())
+            voice (i).release();
 }
 
 void Synth::renderVoices (float* out, int start, int count, const Settings& settings) noexcept
 {
     // Idle voices need no tables; the first sounding one obtains them.
-    const bool anyActive = std::any_of (std::begin (voices), std::end (voices), [] (const Voice& v) { return v.active; });
+    const bool anyActive =
+        std::any_of (std::begin (lanes.active), std::begin (lanes.active) + numVoices, [] (bool a) { return a; });
 
-    if (! anyActive)
+    if (!anyActive)
         return;
 
-    const Wavetables* tables = Wavetables::tryGet();
-
-    for (auto& v : voices)
-        v.render (out, start, count, settings, tables);
+    lanes.render (out, start, count, settings, Wavetables::tryGet());
 }
 
 void Synth::reset() noexcept
 {
-    for (auto& v : voices)
-        v.reset();
+    for (int i = 0; i < numVoices; ++i)
+        voice (i).reset();
 
     stackSize = 0;
 }

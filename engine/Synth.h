@@ -2,12 +2,14 @@
 
 #include "Settings.h"
 #include "Voice.h"
+#include "VoiceLanes.h"
 
 #include <cstdint>
 
 // The voice set: the 9 voices, which voice plays a note (poly: retrigger, at most 6 held, first
 // idle voice else the oldest released one; mono: voice 0 with a stack of held notes and legato),
-// and the rendering of all voices into the mix.
+// and the rendering of all voices into the mix. The voices are stored side by side and render
+// together (VoiceLanes); voice i is lane i.
 
 namespace Vorn
 {
@@ -15,6 +17,7 @@ namespace Vorn
 constexpr int numVoices = 9;
 constexpr int maxHeldVoices = 6;
 constexpr int noteStackCapacity = 128;
+static_assert (numVoices <= voiceLaneCapacity);
 
 class Synth
 {
@@ -40,8 +43,11 @@ public:
     int noteStackSize() const noexcept { return stackSize; }
     int noteStackEntry (int index) const noexcept { return noteStack[index]; }
 
-    Voice voices[numVoices];
-    std::uint32_t stampCounter = 0;   // incremented before every stamp; the first stamp is 1
+    // Voice `index`, 0..8.
+    Voice voice (int index) noexcept { return {lanes, index}; }
+
+    VoiceLanes lanes;
+    std::uint32_t stampCounter = 0; // incremented before every stamp; the first stamp is 1
 
 private:
     void removeFromStack (int note) noexcept;
@@ -49,7 +55,7 @@ private:
     void startVoice (int index, int note, const Settings& settings) noexcept;
 
     // Never holds a note twice, so the 128 MIDI notes always fit; fixed storage, no allocation.
-    int noteStack[noteStackCapacity] {};
+    int noteStack[noteStackCapacity]{};
     int stackSize = 0;
 };
 

@@ -1,11 +1,13 @@
 #include "PluginProcessor.h"
+#include "VoicePaths.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 // The processor's audio callback as a host drives it: a heavy patch on all 9 voices, the echo
-// then reverb route, 512-sample blocks at 48 kHz. The "realtime" counter is the real-time factor:
-// seconds of audio rendered per second of processing on one core.
+// then reverb route, blocks of 512, 64 and 32 samples at 48 kHz, on each instruction set of the
+// voices. The "realtime" counter is the real-time factor: seconds of audio rendered per second of
+// processing on one core. Run pinned to one core (taskset -c N).
 
 namespace
 {
@@ -69,32 +71,56 @@ void heavyPatch (VornProcessor& p)
     set (p, "Volume", 5.0f);
 }
 
+// The nine notes: six held and three released by the held-voice limit, all sounding.
+void addNotes (juce::MidiBuffer& midi)
+{
+    for (int i = 0; i < Vorn::numVoices; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8)100), 0);
+}
+
+// Arguments: the block size and the voices' instruction set (0 scalar, 1 SSE2, 2 AVX2).
 void processBlockHeavyPatchNineVoices (benchmark::State& state)
 {
     const int blockSize = static_cast<int> (state.range (0));
+    const auto path = static_cast<Vorn::VoicePath> (state.range (1));
+    const auto previous = Vorn::voicePath();
+    if (!Vorn::selectVoicePath (path))
+    {
+        state.SkipWithError ("instruction set not available here");
+        return;
+    }
+
     VornProcessor processor;
     processor.prepareToPlay (benchRate, blockSize);
     heavyPatch (processor);
 
-    // Nine notes: six held and three released by the held-voice limit, still in their release.
     juce::MidiBuffer midi;
-    for (int i = 0; i < Vorn::numVoices; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8)100), 0);
-
+    addNotes (midi);
     juce::AudioBuffer<float> buffer (2, blockSize);
     processor.processBlock (buffer, midi);
 
+    // The released voices fade out within about 17 seconds: the notes are played again every 8
+    // seconds of audio, so that all nine keep sounding however long the benchmark runs.
+    const int blocksBetweenNotes = static_cast<int> (8.0 * benchRate / blockSize);
+    int block = 0;
+
     for (auto _ : state)
     {
+        if (++block % blocksBetweenNotes == 0)
+            addNotes (midi);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     const double audioSeconds = (double)state.iterations() * blockSize / benchRate;
     state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    Vorn::selectVoicePath (previous);
 }
 
-BENCHMARK (processBlockHeavyPatchNineVoices)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockHeavyPatchNineVoices)
+    ->ArgNames ({"block", "path"})
+    ->ArgsProduct ({{512, 64, 32}, {0, 1, 2}})
+    ->Unit (benchmark::kMicrosecond);
 
 } // namespace
 

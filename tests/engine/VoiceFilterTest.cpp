@@ -10,14 +10,13 @@
 
 using namespace VoiceTest;
 using Vorn::Settings;
-using Vorn::Voice;
 
 namespace
 {
 constexpr double sr = 48000.0;
 constexpr double cutoffHz = 1000.0;
-constexpr float inputLevel = 0.1f;                  // knob value: a sine of 0.05 volts
-constexpr double inputAmplitude = 0.1 * 5.0 * 0.1;  // level * 5 volts * 0.1
+constexpr float inputLevel = 0.1f;                 // knob value: a sine of 0.05 volts
+constexpr double inputAmplitude = 0.1 * 5.0 * 0.1; // level * 5 volts * 0.1
 
 using Complex = std::complex<double>;
 
@@ -41,10 +40,11 @@ Complex prototype (int type, float resonance, double w)
 
 // Measured gain of filter 1 for a sine at `hz`; the cutoff in volts may be pushed by an LFO
 // holding `cutoffOffset` volts.
-double measuredGain (int type, float resonance, double hz, float cutoffVolts, float cutoffOffset = 0.0f, double seconds = 0.5)
+double measuredGain (int type, float resonance, double hz, float cutoffVolts, float cutoffOffset = 0.0f,
+                     double seconds = 0.5)
 {
-    const int n = (int) (seconds * sr);
-    std::vector<float> lfo ((size_t) n, cutoffOffset);
+    const int n = (int)(seconds * sr);
+    std::vector<float> lfo ((size_t)n, cutoffOffset);
     Settings st = plainSine (sr);
     st.osc[0].pitch = offsetFor (69, hz);
     st.osc[0].level = inputLevel;
@@ -54,7 +54,7 @@ double measuredGain (int type, float resonance, double hz, float cutoffVolts, fl
     st.filterCutoff[0] = cutoffVolts;
     st.lfoOut[0] = lfo.data();
     st.lfoDest[0] = Vorn::destFilter1Cutoff;
-    Voice v;
+    SoloVoice v;
     v.start (69, st);
     const auto out = segment (render (v, st, n), sr, seconds / 2.0, seconds);
     return amplitudeAt (out, sr, hz) / inputAmplitude;
@@ -62,28 +62,32 @@ double measuredGain (int type, float resonance, double hz, float cutoffVolts, fl
 
 float voltsFor (double hz)
 {
-    return (float) (std::log2 (hz / 440.0) + 5.0);
+    return (float)(std::log2 (hz / 440.0) + 5.0);
 }
 
 const char* typeName (int type)
 {
     switch (type)
     {
-        case 0: return "ladder";
-        case 1: return "low";
-        case 2: return "band";
-        default: return "high";
+    case 0:
+        return "ladder";
+    case 1:
+        return "low";
+    case 2:
+        return "band";
+    default:
+        return "high";
     }
 }
 } // namespace
 
 TEST (VoiceFilter, ResponseFollowsTheWarpedPrototype)
 {
-    for (int type : { 0, 1, 2, 3 })
+    for (int type : {0, 1, 2, 3})
     {
-        for (float resonance : { 0.0f, 8.0f })
+        for (float resonance : {0.0f, 8.0f})
         {
-            for (double hz : { 20.0, 250.0, 1000.0, 4000.0 })
+            for (double hz : {20.0, 250.0, 1000.0, 4000.0})
             {
                 const double w = std::tan (M_PI * hz / sr) / std::tan (M_PI * cutoffHz / sr);
                 const double expected = std::abs (prototype (type, resonance, w));
@@ -100,8 +104,8 @@ TEST (VoiceFilter, LowPassesPassDcAndBandAndHighPassesBlockIt)
     // The shape of each response, stated plainly (at 20 Hz, the cutoff, and two octaves up).
     const float volts = voltsFor (cutoffHz);
     EXPECT_NEAR (measuredGain (0, 0.0f, 20.0, volts), 1.0, 0.01);
-    EXPECT_NEAR (measuredGain (0, 0.0f, cutoffHz, volts), 0.25, 0.005);            // four poles, -3 dB each
-    EXPECT_NEAR (measuredGain (1, 0.0f, cutoffHz, volts), 0.5, 0.005);             // two stages of Q = 0.707
+    EXPECT_NEAR (measuredGain (0, 0.0f, cutoffHz, volts), 0.25, 0.005); // four poles, -3 dB each
+    EXPECT_NEAR (measuredGain (1, 0.0f, cutoffHz, volts), 0.5, 0.005);  // two stages of Q = 0.707
     EXPECT_LT (measuredGain (1, 0.0f, 4000.0, volts), 0.01);
     EXPECT_LT (measuredGain (3, 0.0f, 250.0, volts), 0.01);
     EXPECT_NEAR (measuredGain (3, 0.0f, 4000.0 * 4.0, volts), 1.0, 0.02);
@@ -123,7 +127,7 @@ TEST (VoiceFilter, CutoffIsHeldBetweenTenHertzAndItsCeiling)
     auto output = [] (int type, float offset)
     {
         const int n = 9600;
-        std::vector<float> lfo ((size_t) n, offset);
+        std::vector<float> lfo ((size_t)n, offset);
         Settings st = plainSine (sr);
         st.osc[0].wave = 1;
         st.osc[0].route = Vorn::routeFilter1;
@@ -131,7 +135,7 @@ TEST (VoiceFilter, CutoffIsHeldBetweenTenHertzAndItsCeiling)
         st.filterCutoff[0] = 5.0f;
         st.lfoOut[0] = lfo.data();
         st.lfoDest[0] = Vorn::destFilter1Cutoff;
-        Voice v;
+        SoloVoice v;
         v.start (60, st);
         return render (v, st, n);
     };
@@ -149,12 +153,12 @@ TEST (VoiceFilter, HighResonanceStaysFiniteAndLadderOutputIsRaised)
     st.filterType[0] = 0;
     st.filterType[1] = 1;
     st.filterResonance[0] = st.filterResonance[1] = 9.8f;
-    Voice v;
+    SoloVoice v;
     v.start (48, st);
     const auto out = render (v, st, 48000);
     EXPECT_TRUE (allFinite (out));
     EXPECT_LT (peakOf (out), 500.0f);
-    EXPECT_NEAR (v.ladder[0].feedback, 4.018f, 1.0e-5f);
+    EXPECT_NEAR (v.state().ladder[0].feedback, 4.018f, 1.0e-5f);
 }
 
 TEST (VoiceRoutes, DirectBypassesBothFiltersAndBothFiltersAdd)
@@ -165,7 +169,7 @@ TEST (VoiceRoutes, DirectBypassesBothFiltersAndBothFiltersAdd)
         st.osc[0].route = route;
         st.filterType[1] = type2;
         st.filterCutoff[0] = st.filterCutoff[1] = 2.0f; // 55 Hz, three octaves below the note
-        Voice v;
+        SoloVoice v;
         v.start (69, st);
         return render (v, st, 9600);
     };
@@ -190,16 +194,16 @@ TEST (VoiceRoutes, ChangingOneFiltersTypeClearsOnlyThatFilter)
 {
     Settings st = plainSine (sr);
     st.osc[0].route = Vorn::routeBothFilters;
-    Voice v;
+    SoloVoice v;
     v.start (69, st);
     render (v, st, 1000);
-    const float ringing = v.ladder[1].state[3];
-    ASSERT_NE (v.ladder[0].state[3], 0.0f);
+    const float ringing = v.state().ladder[1].state[3];
+    ASSERT_NE (v.state().ladder[0].state[3], 0.0f);
     ASSERT_NE (ringing, 0.0f);
 
     st.filterType[0] = Vorn::filterBandPass;
     v.render (nullptr, 0, 0, st, Vorn::Wavetables::tryGet()); // the change is seen per call
-    for (float s : v.ladder[0].state)
+    for (float s : v.state().ladder[0].state)
         EXPECT_EQ (s, 0.0f);
-    EXPECT_EQ (v.ladder[1].state[3], ringing);
+    EXPECT_EQ (v.state().ladder[1].state[3], ringing);
 }

@@ -1,9 +1,10 @@
-// The voice's rendered output against a plain, sample-by-sample model of the voice written
+// The voice's rendered output against a plain, sample-by-sample model of the voice written here
 // straight from its formulas with the C library's single-precision functions: no grouping of
-// samples, no skipped work, no fast arithmetic. Rich scenarios (everything at once, each filter
-// type, sync with FM, morph and warp sweeps, the sub with its sample-and-hold, releases, delays,
-// glide and bend) must agree with the model within 1e-5 of the signal's RMS on every sample, and
-// long renders must not drift apart.
+// samples, no skipped work, no fast arithmetic. In rich scenarios (everything at once, each
+// filter type, sync with FM, morph and warp sweeps, the sub with its sample-and-hold, releases,
+// delays, glide and bend) the engine's own plain render (renderReference) must equal the model
+// sample for sample, and the lane render on every instruction set must stay 80 dB below it (the
+// RMS of the difference within 1e-4 of the model's RMS); long renders must not drift apart.
 
 #include "VoiceTestSupport.h"
 
@@ -25,10 +26,10 @@ struct ModelVoice
     float glideCoef = 1.0f;
     float pitch = 0.0f;
     bool pitchValid = false;
-    double phase[4] {};
+    double phase[4]{};
     float heldNoise = 0.0f;
     int holdCount = 0;
-    float pink[7] {};
+    float pink[7]{};
     std::uint32_t rng = 22222;
 
     struct Env
@@ -38,19 +39,16 @@ struct ModelVoice
         int delayCount = -1, releaseCount = -1, delaySamples = 0;
     } env[3];
 
-    int lfoDelayCount[3] {};
-    float ladder[2][4] {};
-    float ic1[2][2] {}, ic2[2][2] {};
-    int lastFilterType[2] { -1, -1 };
+    int lfoDelayCount[3]{};
+    float ladder[2][4]{};
+    float ic1[2][2]{}, ic2[2][2]{};
+    int lastFilterType[2]{-1, -1};
 
-    static int samplesOf (float seconds, double sr)
-    {
-        return (int) std::trunc ((double) seconds * sr);
-    }
+    static int samplesOf (float seconds, double sr) { return (int)std::trunc ((double)seconds * sr); }
 
     void start (int note, const Settings& st)
     {
-        if (! active)
+        if (!active)
         {
             for (auto& e : env)
                 e.stage = 0, e.level = 0.0f;
@@ -64,8 +62,8 @@ struct ModelVoice
             }
         }
 
-        targetPitch = (float) (note - 69) / 12.0f + 5.0f;
-        if (! pitchValid)
+        targetPitch = (float)(note - 69) / 12.0f + 5.0f;
+        if (!pitchValid)
         {
             pitch = targetPitch;
             pitchValid = true;
@@ -104,15 +102,15 @@ struct ModelVoice
         if (h >= 1024.0f)
             return 0;
         for (int n = 1; n <= 9; ++n)
-            if (1024.0f / (float) (1 << n) <= h)
+            if (1024.0f / (float)(1 << n) <= h)
                 return n;
         return 9;
     }
 
     static float lerp (const float* t, float x)
     {
-        const int i = std::clamp ((int) x, 0, 2047);
-        return t[i] + (t[i + 1] - t[i]) * (x - (float) i);
+        const int i = std::clamp ((int)x, 0, 2047);
+        return t[i] + (t[i + 1] - t[i]) * (x - (float)i);
     }
 
     static float oscillator (const Vorn::Wavetables& tables, int wave, float ph, float inc, float sh)
@@ -131,11 +129,11 @@ struct ModelVoice
 
         const int level = mipLevel (inc);
         const auto& frames = tables.morphFrames[wave];
-        const int n = (int) frames.size();
-        const float pos = std::clamp (sh * 0.1f, 0.0f, 1.0f) * (float) (n - 1);
-        const int f = std::min (n - 2, (int) pos);
-        const float fm = pos - (float) f;
-        auto frame = [&] (int m) { return (m == 0 ? base : frames[(size_t) m].data()) + level * 2049; };
+        const int n = (int)frames.size();
+        const float pos = std::clamp (sh * 0.1f, 0.0f, 1.0f) * (float)(n - 1);
+        const int f = std::min (n - 2, (int)pos);
+        const float fm = pos - (float)f;
+        auto frame = [&] (int m) { return (m == 0 ? base : frames[(size_t)m].data()) + level * 2049; };
         const float a = lerp (frame (f), ph * 2048.0f);
         if (fm > 0.0f)
             return a + (lerp (frame (f + 1), ph * 2048.0f) - a) * fm;
@@ -159,11 +157,11 @@ struct ModelVoice
 
     void render (float* out, int start, int count, const Settings& st)
     {
-        if (! active)
+        if (!active)
             return;
 
         const auto& tables = Vorn::Wavetables::get();
-        const float sr = (float) st.sampleRate;
+        const float sr = (float)st.sampleRate;
 
         for (int k = 0; k < 3; ++k)
         {
@@ -197,7 +195,7 @@ struct ModelVoice
         for (int i = 0; i < count; ++i)
             out[start + i] += sample (start + i, st, tables, sr, damping);
 
-        if (! held && env[0].stage == 0)
+        if (!held && env[0].stage == 0)
             active = false;
     }
 
@@ -231,44 +229,78 @@ struct ModelVoice
             auto& e = env[k];
             switch (e.stage)
             {
-                case 1:
-                    e.level += e.attackStep;
-                    if (e.level >= 1.0f)
-                        e.level = 1.0f, e.stage = 2;
-                    break;
-                case 2:
-                    e.level = e.sustain + (e.level - e.sustain) * e.decayCoef;
-                    if (std::abs (e.level - e.sustain) < 0.0005f)
-                        e.level = e.sustain, e.stage = 3;
-                    break;
-                case 3: e.level = e.sustain; break;
-                case 4:
-                    e.level = e.level * e.releaseCoef;
-                    if (e.level < 0.0002f)
-                        e.level = 0.0f, e.stage = 0;
-                    break;
-                default: break;
+            case 1:
+                e.level += e.attackStep;
+                if (e.level >= 1.0f)
+                    e.level = 1.0f, e.stage = 2;
+                break;
+            case 2:
+                e.level = e.sustain + (e.level - e.sustain) * e.decayCoef;
+                if (std::abs (e.level - e.sustain) < 0.0005f)
+                    e.level = e.sustain, e.stage = 3;
+                break;
+            case 3:
+                e.level = e.sustain;
+                break;
+            case 4:
+                e.level = e.level * e.releaseCoef;
+                if (e.level < 0.0002f)
+                    e.level = 0.0f, e.stage = 0;
+                break;
+            default:
+                break;
             }
             E[k] = st.envInvert[k] ? 10.0f - 10.0f * e.level : 10.0f * e.level;
         }
 
         // 4. Modulation sums.
-        float pitchMod[3] {}, shapeMod[3] {}, levelMod[3] {}, cutoffMod[2] {}, ringMod = 0.0f, noiseMod = 0.0f;
+        float pitchMod[3]{}, shapeMod[3]{}, levelMod[3]{}, cutoffMod[2]{}, ringMod = 0.0f, noiseMod = 0.0f;
         auto add = [&] (int code, float value, float offset)
         {
             switch (code)
             {
-                case 0: cutoffMod[0] += value; break;
-                case 1: cutoffMod[1] += value; break;
-                case 2: cutoffMod[0] += value; cutoffMod[1] += value; break;
-                case 3: case 4: case 5: pitchMod[code - 3] += value; break;
-                case 6: pitchMod[0] += value; pitchMod[1] += value; break;
-                case 7: pitchMod[0] += value; pitchMod[1] += value; pitchMod[2] += value; break;
-                case 8: case 9: case 10: shapeMod[code - 8] += value + offset; break;
-                case 11: case 12: case 13: levelMod[code - 11] += value + offset; break;
-                case 14: ringMod += value + offset; break;
-                case 15: noiseMod += value + offset; break;
-                default: break;
+            case 0:
+                cutoffMod[0] += value;
+                break;
+            case 1:
+                cutoffMod[1] += value;
+                break;
+            case 2:
+                cutoffMod[0] += value;
+                cutoffMod[1] += value;
+                break;
+            case 3:
+            case 4:
+            case 5:
+                pitchMod[code - 3] += value;
+                break;
+            case 6:
+                pitchMod[0] += value;
+                pitchMod[1] += value;
+                break;
+            case 7:
+                pitchMod[0] += value;
+                pitchMod[1] += value;
+                pitchMod[2] += value;
+                break;
+            case 8:
+            case 9:
+            case 10:
+                shapeMod[code - 8] += value + offset;
+                break;
+            case 11:
+            case 12:
+            case 13:
+                levelMod[code - 11] += value + offset;
+                break;
+            case 14:
+                ringMod += value + offset;
+                break;
+            case 15:
+                noiseMod += value + offset;
+                break;
+            default:
+                break;
             }
         };
         for (int k = 0; k < 3; ++k)
@@ -295,7 +327,7 @@ struct ModelVoice
             if (k > 0 && o.sync && wrapped)
                 phase[k] = syncFrac / std::max (syncInc, 0.000001f) * inc;
             const float sh = std::clamp (std::clamp (shapeMod[k], 0.0f, 10.0f) + o.shape, 0.0f, 10.0f);
-            const float ph = (float) phase[k];
+            const float ph = (float)phase[k];
             oscOut[k] = 5.0f * oscillator (tables, std::clamp (o.wave, 0, 46), ph, inc, sh);
             lv[k] = (o.level + levelMod[k]) * oscOut[k] * 0.1f;
             phase[k] += inc;
@@ -303,7 +335,7 @@ struct ModelVoice
             {
                 phase[k] -= 1.0;
                 if (k == 0)
-                    wrapped = true, syncFrac = (float) phase[0], syncInc = inc;
+                    wrapped = true, syncFrac = (float)phase[0], syncInc = inc;
             }
             if (k == 0)
                 fmSine = 5.0f * std::sin (6.2831855f * ph);
@@ -314,7 +346,7 @@ struct ModelVoice
         if (st.noiseIsSub)
         {
             const float incS = increment (pitch + pitchMod[0] - 1.0f, sr);
-            const float ps = (float) phase[3];
+            const float ps = (float)phase[3];
             src = (ps < 0.5f ? 1.0f : -1.0f) + polyBlep (ps, incS) - polyBlep (std::fmod (ps + 0.5f, 1.0f), incS);
             phase[3] += incS;
             if (phase[3] >= 1.0)
@@ -323,7 +355,7 @@ struct ModelVoice
         else
         {
             rng = rng * 1664525u + 1013904223u;
-            const float w = (float) (rng >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            const float w = (float)(rng >> 8) * (1.0f / 8388608.0f) - 1.0f;
             float* b = pink;
             b[0] = 0.99886f * b[0] + 0.0555179f * w;
             b[1] = 0.99332f * b[1] + 0.0750759f * w;
@@ -341,9 +373,12 @@ struct ModelVoice
         const float noise = (st.noiseLevel + noiseMod) * heldNoise * 0.1f;
 
         // 7. Ring and routes.
-        auto ringSource = [&] (int code) { return code == 0 ? fmSine : code == 1 ? oscOut[1] : code == 2 ? oscOut[2] : heldNoise; };
-        const float ring = ringSource (st.ringInput1) * ringSource (st.ringInput2) * 0.2f * (st.ringLevel + 3.0f * ringMod) * 0.1f;
-        float bus[3] {};
+        auto ringSource = [&] (int code) {
+            return code == 0 ? fmSine : code == 1 ? oscOut[1] : code == 2 ? oscOut[2] : heldNoise;
+        };
+        const float ring =
+            ringSource (st.ringInput1) * ringSource (st.ringInput2) * 0.2f * (st.ringLevel + 3.0f * ringMod) * 0.1f;
+        float bus[3]{};
         auto route = [&] (int code, float value)
         {
             if (code == 0 || code == 2)
@@ -420,26 +455,27 @@ struct Scenario
     double sampleRate;
     int length;
     std::function<void (HeavyPatch&)> adjust;
-    int releaseAt = -1;   // key up at this sample (rounded down to a slice), or never
+    int releaseAt = -1; // key up at this sample (rounded down to a slice), or never
 };
 
 struct Comparison
 {
-    double worst = 0.0;   // largest per-sample difference over the reference's RMS
+    double worst = 0.0;      // largest per-sample difference over the model's RMS
+    double difference = 0.0; // RMS of the difference over the model's RMS
     double rms = 0.0;
 };
 
-Comparison compareWithModel (const Scenario& sc, int note = 45)
+Comparison compareWithModel (const Scenario& sc, bool reference, int note = 45)
 {
     HeavyPatch patch (sc.sampleRate, sc.length);
     sc.adjust (patch);
     const auto* tables = Vorn::Wavetables::tryGet();
 
-    Voice voice;
+    SoloVoice voice;
     ModelVoice model;
     voice.start (note, patch.st);
     model.start (note, patch.st);
-    std::vector<float> a ((size_t) sc.length, 0.0f), b ((size_t) sc.length, 0.0f);
+    std::vector<float> a ((size_t)sc.length, 0.0f), b ((size_t)sc.length, 0.0f);
 
     for (int pos = 0; pos < sc.length; pos += sliceLength)
     {
@@ -449,75 +485,131 @@ Comparison compareWithModel (const Scenario& sc, int note = 45)
             model.release();
         }
         const int n = std::min (sliceLength, sc.length - pos);
-        voice.render (a.data(), pos, n, patch.st, tables);
+        if (reference)
+            voice.renderReference (a.data(), pos, n, patch.st, tables);
+        else
+            voice.render (a.data(), pos, n, patch.st, tables);
         model.render (b.data(), pos, n, patch.st);
     }
 
     Comparison c;
-    double sum = 0.0;
-    for (float x : b)
-        sum += (double) x * x;
-    c.rms = std::sqrt (sum / (double) b.size());
+    double sum = 0.0, differences = 0.0;
     for (size_t i = 0; i < a.size(); ++i)
-        c.worst = std::max (c.worst, std::abs ((double) a[i] - b[i]) / c.rms);
+    {
+        sum += (double)b[i] * b[i];
+        differences += ((double)a[i] - b[i]) * ((double)a[i] - b[i]);
+    }
+    c.rms = std::sqrt (sum / (double)b.size());
+    c.difference = std::sqrt (differences / (double)b.size()) / c.rms;
+    for (size_t i = 0; i < a.size(); ++i)
+        c.worst = std::max (c.worst, std::abs ((double)a[i] - b[i]) / c.rms);
     return c;
 }
 
-class VoiceGolden : public testing::TestWithParam<Scenario>
+struct GoldenCase
 {
+    const Scenario* scenario;
+    Vorn::VoicePath path;
 };
 
-TEST_P (VoiceGolden, MatchesThePlainModelWithinOnePartIn100000OfItsRms)
+void PrintTo (const GoldenCase& c, std::ostream* os)
 {
-    const auto c = compareWithModel (GetParam());
-    EXPECT_GT (c.rms, 0.01);
-    EXPECT_LE (c.worst, 1.0e-5) << "rms " << c.rms;
+    *os << c.scenario->name << " on " << nameOf (c.path);
 }
 
-const Scenario scenarios[] {
-    { "heavy_two_ladders", 48000.0, 48000, [] (HeavyPatch&) {} },
-    { "heavy_low_pass", 48000.0, 24000, [] (HeavyPatch& p) { p.st.filterType[1] = Vorn::filterLowPass; } },
-    { "heavy_band_pass", 44100.0, 24000, [] (HeavyPatch& p) { p.st.filterType[1] = Vorn::filterBandPass; } },
-    { "heavy_high_pass_first", 96000.0, 24000, [] (HeavyPatch& p) { p.st.filterType[0] = 3; p.st.filterType[1] = Vorn::filterLowPass; } },
-    { "sync_and_fm_warped", 48000.0, 30000,
-      [] (HeavyPatch& p)
-      {
-          p.st.osc[0] = { 0.0f, 1, 3.0f, 6.0f, Vorn::routeDirect, false, 0.0f };
-          p.st.osc[1] = { 0.7f, 2, 8.0f, 7.0f, Vorn::routeFilter1, true, 9.0f };
-          p.st.osc[2] = { 0.31f, 5, 0.0f, 7.0f, Vorn::routeFilter2, true, 4.0f };
-          p.st.filterResonance[0] = 9.8f;
-          p.st.lfoDest[2] = Vorn::destOsc2Shape;
-          p.st.ringInput1 = Vorn::ringInputOsc1Sine;
-      } },
-    { "morph_sweeps", 48000.0, 30000,
-      [] (HeavyPatch& p)
-      {
-          p.st.osc[0].wave = 20;
-          p.st.osc[1] = { 1.0f, 33, 0.0f, 6.0f, Vorn::routeDirect, false, 0.0f };
-          p.st.osc[2] = { -0.5f, 46, 0.0f, 6.0f, Vorn::routeFilter2, false, 0.0f };
-          p.st.envMod[2] = { Vorn::destOsc2Shape, 10.0f };
-          p.st.env[2] = { 6.0f, 6.0f, 0.0f, 3.0f };
-          for (auto& x : p.lfo[2])
-              x *= 1.3f;
-          p.st.filterType[1] = Vorn::filterLowPass;
-      } },
-    { "sub_hold_release_glide_bend", 48000.0, 36000,
-      [] (HeavyPatch& p)
-      {
-          p.st.noiseIsSub = true;
-          p.st.noiseHold = 5;
-          p.st.noiseLevel = 8.0f;
-          p.st.bend = -0.37f;
-          p.st.envInvert[1] = true;
-          p.st.envDelay[0] = 0.003f;
-          p.st.lfoDelay[1] = 0.05f;
-          p.st.envMod[0] = { Vorn::destOsc1Pitch, 2.0f };
-          p.st.filterType[1] = Vorn::filterBandPass;
-      },
-      20000 },
+void PrintTo (const Scenario& sc, std::ostream* os)
+{
+    *os << sc.name;
+}
+
+class VoiceGolden : public testing::TestWithParam<GoldenCase>
+{
 };
 
-INSTANTIATE_TEST_SUITE_P (Scenarios, VoiceGolden, testing::ValuesIn (scenarios),
+TEST_P (VoiceGolden, LanesStayEightyDecibelsBelowThePlainModel)
+{
+    const ScopedVoicePath path (GetParam().path);
+    if (!path.isAvailable())
+        GTEST_SKIP() << "instruction set not available here";
+
+    const auto c = compareWithModel (*GetParam().scenario, false);
+    EXPECT_GT (c.rms, 0.01);
+    EXPECT_LE (c.difference, 1.0e-4) << "rms " << c.rms << ", largest single sample " << c.worst;
+}
+
+class VoiceGoldenReference : public testing::TestWithParam<Scenario>
+{
+};
+
+TEST_P (VoiceGoldenReference, PlainRenderEqualsThePlainModel)
+{
+    const auto c = compareWithModel (GetParam(), true);
+    EXPECT_GT (c.rms, 0.01);
+    EXPECT_EQ (c.worst, 0.0);
+}
+
+const Scenario scenarios[]{
+    {"heavy_two_ladders", 48000.0, 48000, [] (HeavyPatch&) {}},
+    {"heavy_low_pass", 48000.0, 24000, [] (HeavyPatch& p) { p.st.filterType[1] = Vorn::filterLowPass; }},
+    {"heavy_band_pass", 44100.0, 24000, [] (HeavyPatch& p) { p.st.filterType[1] = Vorn::filterBandPass; }},
+    {"heavy_high_pass_first", 96000.0, 24000,
+     [] (HeavyPatch& p)
+     {
+         p.st.filterType[0] = 3;
+         p.st.filterType[1] = Vorn::filterLowPass;
+     }},
+    {"sync_and_fm_warped", 48000.0, 30000,
+     [] (HeavyPatch& p)
+     {
+         p.st.osc[0] = {0.0f, 1, 3.0f, 6.0f, Vorn::routeDirect, false, 0.0f};
+         p.st.osc[1] = {0.7f, 2, 8.0f, 7.0f, Vorn::routeFilter1, true, 9.0f};
+         p.st.osc[2] = {0.31f, 5, 0.0f, 7.0f, Vorn::routeFilter2, true, 4.0f};
+         p.st.filterResonance[0] = 9.8f;
+         p.st.lfoDest[2] = Vorn::destOsc2Shape;
+         p.st.ringInput1 = Vorn::ringInputOsc1Sine;
+     }},
+    {"morph_sweeps", 48000.0, 30000,
+     [] (HeavyPatch& p)
+     {
+         p.st.osc[0].wave = 20;
+         p.st.osc[1] = {1.0f, 33, 0.0f, 6.0f, Vorn::routeDirect, false, 0.0f};
+         p.st.osc[2] = {-0.5f, 46, 0.0f, 6.0f, Vorn::routeFilter2, false, 0.0f};
+         p.st.envMod[2] = {Vorn::destOsc2Shape, 10.0f};
+         p.st.env[2] = {6.0f, 6.0f, 0.0f, 3.0f};
+         for (auto& x : p.lfo[2])
+             x *= 1.3f;
+         p.st.filterType[1] = Vorn::filterLowPass;
+     }},
+    {"sub_hold_release_glide_bend", 48000.0, 36000,
+     [] (HeavyPatch& p)
+     {
+         p.st.noiseIsSub = true;
+         p.st.noiseHold = 5;
+         p.st.noiseLevel = 8.0f;
+         p.st.bend = -0.37f;
+         p.st.envInvert[1] = true;
+         p.st.envDelay[0] = 0.003f;
+         p.st.lfoDelay[1] = 0.05f;
+         p.st.envMod[0] = {Vorn::destOsc1Pitch, 2.0f};
+         p.st.filterType[1] = Vorn::filterBandPass;
+     },
+     20000},
+};
+
+std::vector<GoldenCase> goldenCases()
+{
+    std::vector<GoldenCase> cases;
+    for (const auto& sc : scenarios)
+        for (auto path : voicePaths())
+            cases.push_back ({&sc, path});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, VoiceGolden, testing::ValuesIn (goldenCases()),
+                          [] (const testing::TestParamInfo<GoldenCase>& info)
+                          { return std::string (info.param.scenario->name) + "_" + nameOf (info.param.path); });
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, VoiceGoldenReference, testing::ValuesIn (scenarios),
                           [] (const testing::TestParamInfo<Scenario>& info) { return std::string (info.param.name); });
 
 TEST (VoiceGoldenDrift, LongSteadyNotesDoNotDriftFromTheModel)
@@ -528,35 +620,39 @@ TEST (VoiceGoldenDrift, LongSteadyNotesDoNotDriftFromTheModel)
     const int n = 20 * 48000;
     Settings st = plainSine (sr);
     st.osc[0].wave = 1;
-    st.osc[1] = { 0.583f, 3, 2.0f, 5.0f, Vorn::routeFilter1, false, 0.0f };
-    st.osc[2] = { -1.0f, 29, 4.5f, 5.0f, Vorn::routeDirect, false, 0.0f };
+    st.osc[1] = {0.583f, 3, 2.0f, 5.0f, Vorn::routeFilter1, false, 0.0f};
+    st.osc[2] = {-1.0f, 29, 4.5f, 5.0f, Vorn::routeDirect, false, 0.0f};
     st.filterType[0] = Vorn::filterLowPass;
     st.filterCutoff[0] = 8.0f;
 
-    for (int note : { 33, 64, 91 })
-    {
-        Voice voice;
-        ModelVoice model;
-        voice.start (note, st);
-        model.start (note, st);
-        std::vector<float> a ((size_t) n, 0.0f), b ((size_t) n, 0.0f);
-        const auto* tables = Vorn::Wavetables::tryGet();
-        for (int pos = 0; pos < n; pos += sliceLength)
+    for (auto path : voicePaths())
+        for (int note : {33, 64, 91})
         {
-            voice.render (a.data(), pos, sliceLength, st, tables);
-            model.render (b.data(), pos, sliceLength, st);
-        }
+            const ScopedVoicePath scoped (path);
+            if (!scoped.isAvailable())
+                continue;
+            SoloVoice voice;
+            ModelVoice model;
+            voice.start (note, st);
+            model.start (note, st);
+            std::vector<float> a ((size_t)n, 0.0f), b ((size_t)n, 0.0f);
+            const auto* tables = Vorn::Wavetables::tryGet();
+            for (int pos = 0; pos < n; pos += sliceLength)
+            {
+                voice.render (a.data(), pos, sliceLength, st, tables);
+                model.render (b.data(), pos, sliceLength, st);
+            }
 
-        double sum = 0.0, worst = 0.0;
-        for (size_t i = (size_t) n - 48000; i < (size_t) n; ++i)
-            sum += (double) b[i] * b[i];
-        const double rms = std::sqrt (sum / 48000.0);
-        for (size_t i = (size_t) n - 48000; i < (size_t) n; ++i)
-            worst = std::max (worst, std::abs ((double) a[i] - b[i]));
-        EXPECT_GT (rms, 0.1) << "note " << note;
-        EXPECT_LE (worst, 1.0e-5 * rms) << "note " << note;
-        EXPECT_EQ (voice.phase[0], model.phase[0]) << "note " << note;
-        EXPECT_EQ (voice.phase[2], model.phase[2]) << "note " << note;
-    }
+            double sum = 0.0, worst = 0.0;
+            for (size_t i = (size_t)n - 48000; i < (size_t)n; ++i)
+                sum += (double)b[i] * b[i];
+            const double rms = std::sqrt (sum / 48000.0);
+            for (size_t i = (size_t)n - 48000; i < (size_t)n; ++i)
+                worst = std::max (worst, std::abs ((double)a[i] - b[i]));
+            EXPECT_GT (rms, 0.1) << "note " << note << ", " << nameOf (path);
+            EXPECT_LE (worst, 1.0e-5 * rms) << "note " << note << ", " << nameOf (path);
+            EXPECT_EQ (voice.state().phase[0], model.phase[0]) << "note " << note << ", " << nameOf (path);
+            EXPECT_EQ (voice.state().phase[2], model.phase[2]) << "note " << note << ", " << nameOf (path);
+        }
 }
 } // namespace

@@ -7,13 +7,12 @@
 
 using namespace VoiceTest;
 using Vorn::Settings;
-using Vorn::Voice;
 
 namespace
 {
-Voice startedVoice (int note, const Settings& st)
+SoloVoice startedVoice (int note, const Settings& st)
 {
-    Voice v;
+    SoloVoice v;
     v.start (note, st);
     return v;
 }
@@ -21,8 +20,8 @@ Voice startedVoice (int note, const Settings& st)
 // Renders `seconds` of a held note and measures its frequency after the first 50 ms.
 double frequencyOf (const Settings& st, int note, double seconds = 0.5)
 {
-    Voice v = startedVoice (note, st);
-    const auto out = render (v, st, (int) (seconds * st.sampleRate));
+    SoloVoice v = startedVoice (note, st);
+    const auto out = render (v, st, (int)(seconds * st.sampleRate));
     return measureFrequency (segment (out, st.sampleRate, 0.05, seconds), st.sampleRate);
 }
 } // namespace
@@ -31,8 +30,8 @@ struct PitchCase
 {
     double sampleRate;
     int note;
-    float oscPitch;   // volts
-    float bend;       // volts
+    float oscPitch; // volts
+    float bend;     // volts
     double expectedHz;
 };
 
@@ -49,18 +48,14 @@ TEST_P (VoicePitch, PlaysTheNotesFrequency)
     EXPECT_NEAR (frequencyOf (st, c.note), c.expectedHz, c.expectedHz * 1.0e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P (Notes, VoicePitch,
-                          testing::Values (PitchCase { 44100.0, 69, 0.0f, 0.0f, 440.0 },
-                                           PitchCase { 48000.0, 69, 0.0f, 0.0f, 440.0 },
-                                           PitchCase { 96000.0, 69, 0.0f, 0.0f, 440.0 },
-                                           PitchCase { 44100.0, 60, 0.0f, 0.0f, 261.6256 },
-                                           PitchCase { 48000.0, 60, 0.0f, 0.0f, 261.6256 },
-                                           PitchCase { 96000.0, 60, 0.0f, 0.0f, 261.6256 },
-                                           PitchCase { 48000.0, 81, 0.0f, 0.0f, 880.0 },
-                                           PitchCase { 48000.0, 57, 0.0f, 0.0f, 220.0 },
-                                           PitchCase { 48000.0, 69, 1.0f, 0.0f, 880.0 },
-                                           PitchCase { 48000.0, 69, 0.0f, 1.0f, 880.0 },
-                                           PitchCase { 44100.0, 69, 0.0f, -1.0f, 220.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Notes, VoicePitch,
+    testing::Values (PitchCase{44100.0, 69, 0.0f, 0.0f, 440.0}, PitchCase{48000.0, 69, 0.0f, 0.0f, 440.0},
+                     PitchCase{96000.0, 69, 0.0f, 0.0f, 440.0}, PitchCase{44100.0, 60, 0.0f, 0.0f, 261.6256},
+                     PitchCase{48000.0, 60, 0.0f, 0.0f, 261.6256}, PitchCase{96000.0, 60, 0.0f, 0.0f, 261.6256},
+                     PitchCase{48000.0, 81, 0.0f, 0.0f, 880.0}, PitchCase{48000.0, 57, 0.0f, 0.0f, 220.0},
+                     PitchCase{48000.0, 69, 1.0f, 0.0f, 880.0}, PitchCase{48000.0, 69, 0.0f, 1.0f, 880.0},
+                     PitchCase{44100.0, 69, 0.0f, -1.0f, 220.0}));
 
 TEST (VoicePitchModulation, EnvelopeAndLfoMoveThePitch)
 {
@@ -68,18 +63,18 @@ TEST (VoicePitchModulation, EnvelopeAndLfoMoveThePitch)
 
     // Envelope 2 at sustain 10 with amount 1 adds 1 volt to oscillator 1: an octave up.
     Settings st = plainSine (sr);
-    st.env[1] = { 0.0f, 0.0f, 10.0f, 0.0f };
-    st.envMod[1] = { Vorn::destOsc1Pitch, 1.0f };
+    st.env[1] = {0.0f, 0.0f, 10.0f, 0.0f};
+    st.envMod[1] = {Vorn::destOsc1Pitch, 1.0f};
     EXPECT_NEAR (frequencyOf (st, 69), 880.0, 0.1);
 
     // An LFO holding 1 volt on the pitch of all oscillators, reaching the voice after 0.2 s.
-    const int n = (int) (0.5 * sr);
-    std::vector<float> lfo ((size_t) n, 1.0f);
+    const int n = (int)(0.5 * sr);
+    std::vector<float> lfo ((size_t)n, 1.0f);
     Settings lst = plainSine (sr);
     lst.lfoOut[2] = lfo.data();
     lst.lfoDest[2] = Vorn::destAllPitch;
     lst.lfoDelay[2] = 0.2f;
-    Voice v = startedVoice (69, lst);
+    SoloVoice v = startedVoice (69, lst);
     const auto out = render (v, lst, n);
     EXPECT_NEAR (measureFrequency (segment (out, sr, 0.01, 0.19), sr), 440.0, 0.1);
     EXPECT_NEAR (measureFrequency (segment (out, sr, 0.21, 0.5), sr), 880.0, 0.1);
@@ -107,8 +102,8 @@ TEST (VoiceSub, PlaysAnOctaveBelowTheVoiceAndFollowsOnlyOscillatorOnesModulation
     EXPECT_NEAR (frequencyOf (st, 69), 220.0, 0.05);
 
     st.osc[0].pitch = 0.0f;
-    st.env[1] = { 0.0f, 0.0f, 10.0f, 0.0f };
-    st.envMod[1] = { Vorn::destOsc1Pitch, 1.0f }; // its pitch modulation does
+    st.env[1] = {0.0f, 0.0f, 10.0f, 0.0f};
+    st.envMod[1] = {Vorn::destOsc1Pitch, 1.0f}; // its pitch modulation does
     EXPECT_NEAR (frequencyOf (st, 69), 440.0, 0.1);
 }
 
@@ -129,20 +124,20 @@ TEST_P (VoiceBandLimit, NothingAboveTheLevelsHarmonicsReachesMinus80Decibels)
     const auto& c = GetParam();
     Settings st = plainSine (c.sampleRate);
     st.osc[0].wave = c.wave;
-    Voice v = startedVoice (c.note, st);
+    SoloVoice v = startedVoice (c.note, st);
     const int order = 15;
-    const int skip = (int) (0.05 * c.sampleRate);
+    const int skip = (int)(0.05 * c.sampleRate);
     auto out = render (v, st, skip + (1 << order));
     out.erase (out.begin(), out.begin() + skip);
 
     const auto mag = spectrum (out, order);
     const double f0 = 440.0 * std::pow (2.0, (c.note - 69) / 12.0);
     const double binHz = c.sampleRate / (1 << order);
-    const double fundamental = mag[(size_t) std::lround (f0 / binHz)];
+    const double fundamental = mag[(size_t)std::lround (f0 / binHz)];
     ASSERT_GT (fundamental, 1.0);
 
     double worst = 0.0;
-    for (size_t k = (size_t) ((c.harmonicLimit + 0.5) * f0 / binHz); k < mag.size(); ++k)
+    for (size_t k = (size_t)((c.harmonicLimit + 0.5) * f0 / binHz); k < mag.size(); ++k)
         worst = std::max (worst, mag[k]);
 
     EXPECT_LT (decibels (worst / fundamental), -80.0);
@@ -152,10 +147,8 @@ TEST_P (VoiceBandLimit, NothingAboveTheLevelsHarmonicsReachesMinus80Decibels)
 }
 
 INSTANTIATE_TEST_SUITE_P (Saw, VoiceBandLimit,
-                          testing::Values (BandLimitCase { 48000.0, 69, 1, 31 },
-                                           BandLimitCase { 48000.0, 93, 1, 7 },
-                                           BandLimitCase { 44100.0, 69, 1, 31 },
-                                           BandLimitCase { 96000.0, 69, 1, 63 }));
+                          testing::Values (BandLimitCase{48000.0, 69, 1, 31}, BandLimitCase{48000.0, 93, 1, 7},
+                                           BandLimitCase{44100.0, 69, 1, 31}, BandLimitCase{96000.0, 69, 1, 63}));
 
 TEST (VoiceWarp, AWarpedSineStaysCentredOnZero)
 {
@@ -163,14 +156,14 @@ TEST (VoiceWarp, AWarpedSineStaysCentredOnZero)
     Settings st = plainSine (sr);
     st.osc[0].pitch = offsetFor (69, 480.0); // 100 samples per cycle
     st.osc[0].shape = 8.0f;                  // the first half cycle squeezed into 10 %
-    Voice v = startedVoice (69, st);
+    SoloVoice v = startedVoice (69, st);
     auto out = render (v, st, 4800 + 480 * 100);
     out.erase (out.begin(), out.begin() + 4800);
 
     double sum = 0.0;
     for (float s : out)
         sum += s;
-    const double mean = sum / (double) out.size();
+    const double mean = sum / (double)out.size();
 
     // Uncorrected, the warp would shift the mean by -0.8 * 2/pi * 5 = -2.5 volts.
     EXPECT_NEAR (mean, 0.0, 0.01);
@@ -191,8 +184,8 @@ TEST (VoiceMorph, ShapeCrossfadesFromTheBaseTableToTheLastFrame)
         st.osc[0].wave = 21;
         st.osc[0].pitch = offsetFor (69, f0);
         st.osc[0].shape = shape;
-        Voice v = startedVoice (69, st);
-        const auto out = segment (render (v, st, (int) (0.4 * sr)), sr, 0.05, 0.4);
+        SoloVoice v = startedVoice (69, st);
+        const auto out = segment (render (v, st, (int)(0.4 * sr)), sr, 0.05, 0.4);
         return windowedAmplitude (out, sr, harmonic * f0) / windowedAmplitude (out, sr, f0);
     };
 
@@ -215,8 +208,8 @@ TEST (VoiceSync, SlaveRestartsWithTheMaster)
         st.osc[1].level = 10.0f;
         st.osc[1].route = Vorn::routeDirect;
         st.osc[1].sync = sync;
-        Voice v = startedVoice (69, st);
-        const auto out = segment (render (v, st, (int) (0.5 * sr)), sr, 0.05, 0.5);
+        SoloVoice v = startedVoice (69, st);
+        const auto out = segment (render (v, st, (int)(0.5 * sr)), sr, 0.05, 0.5);
         return std::make_pair (windowedAmplitude (out, sr, 220.0), windowedAmplitude (out, sr, 550.0));
     };
 
@@ -238,15 +231,15 @@ TEST (VoiceFm, ExponentialDepthSwingsThePitch)
     st.osc[1].level = 10.0f;
     st.osc[1].route = Vorn::routeDirect;
     st.osc[1].fm = 2.0f;
-    Voice v = startedVoice (69, st);
-    const auto out = segment (render (v, st, (int) (0.5 * sr)), sr, 0.05, 0.5);
+    SoloVoice v = startedVoice (69, st);
+    const auto out = segment (render (v, st, (int)(0.5 * sr)), sr, 0.05, 0.5);
 
     double lowest = 1.0e9, highest = 0.0, previous = -1.0;
     for (size_t i = 1; i < out.size(); ++i)
     {
         if (out[i - 1] < 0.0f && out[i] >= 0.0f)
         {
-            const double t = (double) (i - 1) - out[i - 1] / (out[i] - out[i - 1]);
+            const double t = (double)(i - 1) - out[i - 1] / (out[i] - out[i - 1]);
             if (previous >= 0.0)
             {
                 lowest = std::min (lowest, sr / (t - previous));
@@ -264,7 +257,7 @@ TEST (VoiceFm, ExponentialDepthSwingsThePitch)
     Settings odd = plain;
     odd.osc[0].fm = 10.0f;
     odd.osc[0].sync = true;
-    Voice a = startedVoice (60, plain), b = startedVoice (60, odd);
+    SoloVoice a = startedVoice (60, plain), b = startedVoice (60, odd);
     EXPECT_EQ (render (a, plain, 4800), render (b, odd, 4800));
 }
 
@@ -275,7 +268,7 @@ TEST (VoiceNoise, PinkNoiseFallsThreeDecibelsPerOctave)
     st.osc[0].level = 0.0f;
     st.noiseLevel = 10.0f;
     st.noiseRoute = Vorn::routeDirect;
-    Voice v = startedVoice (60, st);
+    SoloVoice v = startedVoice (60, st);
     const int order = 13;
     auto out = render (v, st, 4800 + (1 << 20));
     out.erase (out.begin(), out.begin() + 4800);
@@ -289,8 +282,8 @@ TEST (VoiceNoise, PinkNoiseFallsThreeDecibelsPerOctave)
     {
         double sum = 0.0;
         int bins = 0;
-        for (size_t k = (size_t) std::ceil (lo / binHz); k * binHz < lo * std::sqrt (2.0); ++k, ++bins)
-            sum += psd[k] * (double) k * binHz;
+        for (size_t k = (size_t)std::ceil (lo / binHz); k * binHz < lo * std::sqrt (2.0); ++k, ++bins)
+            sum += psd[k] * (double)k * binHz;
         levels.push_back (10.0 * std::log10 (sum / bins));
     }
 
@@ -301,9 +294,9 @@ TEST (VoiceNoise, PinkNoiseFallsThreeDecibelsPerOctave)
 
 TEST (VoiceNoise, SampleAndHoldKeepsEachValueForTheHoldTime)
 {
-    for (bool sub : { false, true })
+    for (bool sub : {false, true})
     {
-        for (int hold : { 1, 4, 37 })
+        for (int hold : {1, 4, 37})
         {
             Settings st = plainSine (48000.0);
             st.osc[0].level = 0.0f;
@@ -312,14 +305,14 @@ TEST (VoiceNoise, SampleAndHoldKeepsEachValueForTheHoldTime)
             st.noiseLevel = 10.0f;
             st.noiseRoute = Vorn::routeDirect;
             st.osc[0].pitch = 2.0f; // a higher sub, so that its steps are frequent
-            Voice v = startedVoice (60, st);
+            SoloVoice v = startedVoice (60, st);
             const auto out = render (v, st, 4800);
 
             // Envelope 1 is at full level from 2 ms on; from there the output is the held value.
             int changes = 0, misplaced = 0;
             for (int i = 200; i < 4800; ++i)
             {
-                if (out[(size_t) i] != out[(size_t) i - 1])
+                if (out[(size_t)i] != out[(size_t)i - 1])
                 {
                     ++changes;
                     misplaced += (i % hold) != 0;
@@ -327,7 +320,7 @@ TEST (VoiceNoise, SampleAndHoldKeepsEachValueForTheHoldTime)
             }
 
             EXPECT_EQ (misplaced, 0) << "sub " << sub << " hold " << hold;
-            if (! sub)
+            if (!sub)
                 EXPECT_GT (changes, (4600 / hold) * 9 / 10) << "hold " << hold;
         }
     }
@@ -350,15 +343,15 @@ TEST (VoiceRing, MultipliesItsInputsEvenFromUnroutedSources)
     st.ringLevel = 10.0f;
     st.ringRoute = Vorn::routeDirect;
 
-    Voice v = startedVoice (69, st);
-    const auto out = segment (render (v, st, (int) (0.3 * sr)), sr, 0.05, 0.3);
+    SoloVoice v = startedVoice (69, st);
+    const auto out = segment (render (v, st, (int)(0.3 * sr)), sr, 0.05, 0.3);
     EXPECT_NEAR (amplitudeAt (out, sr, 100.0), 2.5, 0.01);
     EXPECT_NEAR (amplitudeAt (out, sr, 500.0), 2.5, 0.01);
     EXPECT_LT (amplitudeAt (out, sr, 200.0), 0.01);
     EXPECT_LT (amplitudeAt (out, sr, 300.0), 0.01);
 
     st.ringRoute = Vorn::routeOff;
-    Voice quiet = startedVoice (69, st);
+    SoloVoice quiet = startedVoice (69, st);
     EXPECT_EQ (peakOf (render (quiet, st, 4800)), 0.0f);
 }
 
@@ -366,20 +359,20 @@ TEST (VoiceModulation, DestinationsOutsideTheRangeChangeNothing)
 {
     const double sr = 48000.0;
     const int n = 4800;
-    std::vector<float> lfo ((size_t) n, 3.0f);
+    std::vector<float> lfo ((size_t)n, 3.0f);
     const Settings plain = plainSine (sr);
-    Voice reference = startedVoice (64, plain);
+    SoloVoice reference = startedVoice (64, plain);
     const auto expected = render (reference, plain, n);
 
-    for (int code : { 16, -1, 1000 })
+    for (int code : {16, -1, 1000})
     {
         Settings st = plain;
-        st.env[1] = { 0.0f, 0.0f, 10.0f, 0.0f };
-        st.envMod[0] = { code, 10.0f };
-        st.envMod[1] = { code, 10.0f };
+        st.env[1] = {0.0f, 0.0f, 10.0f, 0.0f};
+        st.envMod[0] = {code, 10.0f};
+        st.envMod[1] = {code, 10.0f};
         st.lfoOut[0] = lfo.data();
         st.lfoDest[0] = code;
-        Voice v = startedVoice (64, st);
+        SoloVoice v = startedVoice (64, st);
         EXPECT_EQ (render (v, st, n), expected) << "code " << code;
     }
 }
@@ -390,8 +383,8 @@ TEST (VoiceModulation, AnAbsentLfoStillRaisesItsLevelTargetByFive)
     Settings st = plainSine (sr);
     st.osc[0].level = 0.0f;
     st.lfoDest[1] = Vorn::destOsc1Level; // lfoOut[1] is null
-    Voice v = startedVoice (69, st);
-    const auto out = segment (render (v, st, (int) (0.2 * sr)), sr, 0.05, 0.2);
+    SoloVoice v = startedVoice (69, st);
+    const auto out = segment (render (v, st, (int)(0.2 * sr)), sr, 0.05, 0.2);
     EXPECT_NEAR (amplitudeAt (out, sr, 440.0), 2.5, 0.001);
 }
 
@@ -400,14 +393,14 @@ TEST (VoiceModulation, AHeldBackLfoSitsAtTheMiddleOfTheShapeRange)
     // An LFO on oscillator 1's shape, held back by its delay, adds 5: the same sound as the
     // shape knob at 5.
     const int n = 4800;
-    std::vector<float> lfo ((size_t) n, 4.0f);
+    std::vector<float> lfo ((size_t)n, 4.0f);
     Settings held = plainSine (48000.0);
     held.lfoOut[0] = lfo.data();
     held.lfoDest[0] = Vorn::destOsc1Shape;
     held.lfoDelay[0] = 1.0f;
     Settings knob = plainSine (48000.0);
     knob.osc[0].shape = 5.0f;
-    Voice a = startedVoice (64, held), b = startedVoice (64, knob);
+    SoloVoice a = startedVoice (64, held), b = startedVoice (64, knob);
     EXPECT_EQ (render (a, held, n), render (b, knob, n));
 }
 
@@ -417,7 +410,7 @@ TEST (VoiceNoise, EveryVoiceStartsFromTheSameNoise)
     st.osc[0].level = 0.0f;
     st.noiseLevel = 10.0f;
     st.noiseRoute = Vorn::routeDirect;
-    Voice a = startedVoice (40, st), b = startedVoice (80, st);
+    SoloVoice a = startedVoice (40, st), b = startedVoice (80, st);
     const auto first = render (a, st, 2000);
     EXPECT_EQ (first, render (b, st, 2000));
     EXPECT_GT (peakOf (first), 1.0f);
