@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "PortableMath.h"
 #include "VoiceSimd.h"
 
 // The elementary arithmetic a voice needs per sample, in two interchangeable sets with the same
-// interface. LibmMath is the plain form: the C library's single-precision functions and the
-// ladder exactly as written. VoiceMath, the set the voices play with, keeps the C library where
-// errors would accumulate (the oscillators' exp2, the FM sine, the envelope and glide
-// coefficients) and takes short inline forms where they do not: the filters' cutoff exp2 and tan
+// interface. LibmMath is the plain form: exp2, exp and sin correctly rounded (PortableMath.h), the
+// C library's single-precision functions for the rest, and the ladder exactly as written.
+// VoiceMath, the set the voices play with, keeps those where errors would accumulate (the
+// oscillators' exp2, the FM sine, the envelope and glide coefficients), so that they also give the
+// same bits on every platform, and takes short inline forms where they do not: the filters' cutoff exp2 and tan
 // (within 5e-7), and the ladder's feedback loop, which bounds how fast a voice can run (a
 // rational tanh within 4e-7, and the loop regrouped so that fewer operations wait on each
 // other, see LadderState). Tests render with both sets and require the same sound within 1e-5.
@@ -85,15 +87,16 @@ inline float fastTanh (float x) noexcept
     return fastTanhOf (x);
 }
 
-// The C library's functions and the ladder exactly as written.
+// The plain forms: exp2, exp and sin correctly rounded, the C library's single-precision
+// functions for the rest, and the ladder exactly as written.
 struct LibmMath
 {
     static constexpr bool exactLadder = true;
     static constexpr bool lanes = false;   // no four-lane forms: computed one sample at a time
 
-    static float exp2 (float x) noexcept { return std::exp2 (x); }
-    static float exp (float x) noexcept { return std::exp (x); }
-    static float sin (float x) noexcept { return std::sin (x); }
+    static float exp2 (float x) noexcept { return portableExp2 (x); }
+    static float exp (float x) noexcept { return portableExp (x); }
+    static float sin (float x) noexcept { return portableSin (x); }
     static float cutoffExp2 (float x) noexcept { return std::exp2 (x); }
     static float tan (float x) noexcept { return std::tan (x); }
     static float tanh (float x) noexcept { return std::tanh (x); }
@@ -109,9 +112,9 @@ struct VoiceMath
     static constexpr bool exactLadder = false;
     static constexpr bool lanes = true;   // cutoffExp2, tan and ladderDrive also take Float4
 
-    static float exp2 (float x) noexcept { return std::exp2 (x); }
-    static float exp (float x) noexcept { return std::exp (x); }
-    static float sin (float x) noexcept { return std::sin (x); }
+    static float exp2 (float x) noexcept { return portableExp2 (x); }
+    static float exp (float x) noexcept { return portableExp (x); }
+    static float sin (float x) noexcept { return portableSin (x); }
     template <typename V>
     static V cutoffExp2 (V x) noexcept { return fastExp2Of (x); }
     template <typename V>

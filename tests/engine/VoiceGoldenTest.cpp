@@ -1,10 +1,12 @@
 // The voice's rendered output against a plain, sample-by-sample model of the voice written
-// straight from its formulas with the C library's single-precision functions: no grouping of
+// straight from its formulas with single-precision functions (the correctly rounded exp2, exp and
+// sin that the voices use on every platform, the C library's for the rest): no grouping of
 // samples, no skipped work, no fast arithmetic. Rich scenarios (everything at once, each filter
 // type, sync with FM, morph and warp sweeps, the sub with its sample-and-hold, releases, delays,
 // glide and bend) must agree with the model within 1e-5 of the signal's RMS on every sample, and
 // long renders must not drift apart.
 
+#include "PortableMath.h"
 #include "VoiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +96,7 @@ struct ModelVoice
 
     static float increment (float volts, float sr)
     {
-        const float inc = 440.0f * std::exp2 (volts - 5.0f) / sr;
+        const float inc = 440.0f * Vorn::portableExp2 (volts - 5.0f) / sr;
         return inc > 0.0f ? std::min (inc, 0.49f) : 0.0f;
     }
 
@@ -172,14 +174,14 @@ struct ModelVoice
             const float a = std::max (0.0f, knobs.attack);
             e.attackStep = 1.0f / std::max (1.0f, (a * a * a / 200.0f + 0.002f) * sr);
             const float d = std::max (0.0f, knobs.decay);
-            e.decayCoef = std::exp (-1.0f / (std::max (0.0005f, (d * d * d / 200.0f + 0.002f) * 0.4f + 0.03f) * sr));
+            e.decayCoef = Vorn::portableExp (-1.0f / (std::max (0.0005f, (d * d * d / 200.0f + 0.002f) * 0.4f + 0.03f) * sr));
             const float r = std::max (0.0f, knobs.release);
-            e.releaseCoef = std::exp (-1.0f / (std::max (0.0005f, (r * r * r / 200.0f + 0.002f) * 0.4f + 0.01f) * sr));
+            e.releaseCoef = Vorn::portableExp (-1.0f / (std::max (0.0005f, (r * r * r / 200.0f + 0.002f) * 0.4f + 0.01f) * sr));
             e.sustain = std::clamp (knobs.sustain * 0.1f, 0.0f, 1.0f);
         }
 
         if (st.glide < 0.0f)
-            glideCoef = 1.0f - std::exp (-6.2831855f * std::max (440.0f * std::exp2 (st.glide - 5.0f), 0.0001f) / sr);
+            glideCoef = 1.0f - Vorn::portableExp (-6.2831855f * std::max (440.0f * Vorn::portableExp2 (st.glide - 5.0f), 0.0001f) / sr);
 
         float damping[2];
         for (int l = 0; l < 2; ++l)
@@ -306,7 +308,7 @@ struct ModelVoice
                     wrapped = true, syncFrac = (float) phase[0], syncInc = inc;
             }
             if (k == 0)
-                fmSine = 5.0f * std::sin (6.2831855f * ph);
+                fmSine = 5.0f * Vorn::portableSin (6.2831855f * ph);
         }
 
         // 6. Noise or sub, sample-and-hold.
