@@ -16,11 +16,13 @@ trap 'rm -rf "$scratch"' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wine "$0" >"$1/output.txt" 2>&1 &
     pid=$!
-    # The window: a top-level one titled "Vorn", at least as large as the 925 x 434 panel.
-    shown=""
+    # The window: a top-level one titled "Vorn", at least as large as the 925 x 434 panel (it
+    # may first appear smaller, before the panel sizes it).
+    width=0 height=0 shown=""
     for _ in $(seq 60); do
         shown=$(xwininfo -root -tree 2>/dev/null | sed -n "s/^ *0x[0-9a-f]* \"Vorn\": .* \([0-9]*\)x\([0-9]*\)+.*/\1 \2/p" | head -n 1)
-        [ -n "$shown" ] && break
+        read -r width height <<<"${shown:-0 0}"
+        [ "$width" -ge 925 ] && [ "$height" -ge 434 ] && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.5
     done
@@ -28,7 +30,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "the program stopped by itself"; cat "$1/output.txt"; exit 1
     fi
-    read -r width height <<<"${shown:-0 0}"
     if [ "$width" -lt 925 ] || [ "$height" -lt 434 ]; then
         echo "no window \"Vorn\" of at least 925 x 434 (found: ${shown:-none})"
         xwininfo -root -tree | grep -i vorn || true

@@ -6,10 +6,11 @@
 set -euo pipefail
 objdump="$1"
 shift
-system_dlls=" advapi32.dll comctl32.dll comdlg32.dll crypt32.dll d2d1.dll dwmapi.dll dwrite.dll dxgi.dll
+system_dlls="advapi32.dll comctl32.dll comdlg32.dll crypt32.dll d2d1.dll dwmapi.dll dwrite.dll dxgi.dll
   gdi32.dll imm32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll opengl32.dll rpcrt4.dll
   setupapi.dll shell32.dll shlwapi.dll user32.dll uuid.dll version.dll wininet.dll winmm.dll
-  ws2_32.dll wsock32.dll "
+  ws2_32.dll wsock32.dll"
+system_dlls=" $(echo $system_dlls) "
 failed=0
 for file in "$@"; do
     [ -f "$file" ] || { echo "missing: $file"; failed=1; continue; }

@@ -48,6 +48,7 @@ fetch_source() {
 cmake_common=(
     -G Ninja -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake"
+    -DCMAKE_INSTALL_PREFIX="$prefix"
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -Wno-dev)
 jobs=${VORN_JOBS:-$(nproc)}
 
