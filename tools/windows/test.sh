@@ -17,6 +17,10 @@ cmake --build build --target vorn_render_agreement -j"$jobs"
 cmake --build "$windows_build" -j"$jobs" --target Vorn_VST3 Vorn_Standalone \
       vorn_engine_tests vorn_core_tests vorn_vst3_tests vorn_render_agreement
 cd "$windows_build"
-# Wine's processes start faster with its server kept running for the whole run.
+# Wine's processes start faster with its server kept running for the whole run; it is stopped
+# at the end so that nothing of the run stays behind.
 wineserver --persistent=60
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j"$jobs" --output-on-failure --timeout 1800
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j"$jobs" --output-on-failure --timeout 1800 || status=$?
+wineserver --kill || true
+exit "$status"
