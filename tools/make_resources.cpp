@@ -262,7 +262,7 @@ int main (int argc, char** argv)
     }
 
     // A name after --crlf that matches no file is a mistake in the build, not a no-op.
-    if (! crlfFileNames.empty())
+    if (!crlfFileNames.empty())
     {
         std::fprintf (stderr, "--crlf names no file given: %s\n", crlfFileNames.begin()->c_str());
         return 1;

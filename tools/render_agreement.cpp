@@ -26,12 +26,12 @@ constexpr double tolerance = 1.0e-5;
 
 int renderThreads()
 {
-    return (int) std::max (1u, std::min (4u, std::thread::hardware_concurrency()));
+    return (int)std::max (1u, std::min (4u, std::thread::hardware_concurrency()));
 }
 
 std::vector<std::vector<float>> renderBank()
 {
-    const auto count = (int) Vorn::factoryBanks()[0].patches.size();
+    const auto count = (int)Vorn::factoryBanks()[0].patches.size();
     std::vector<std::vector<float>> renders;
 
     for (auto& r : VornRender::renderPrograms (count, nullptr, renderThreads()))
@@ -48,9 +48,9 @@ bool write (const std::string& path, const std::vector<std::vector<float>>& rend
 
     for (const auto& r : renders)
     {
-        const auto count = (uint32_t) r.size();
-        out.write ((const char*) &count, sizeof (count));
-        out.write ((const char*) r.data(), (std::streamsize) (r.size() * sizeof (float)));
+        const auto count = (uint32_t)r.size();
+        out.write ((const char*)&count, sizeof (count));
+        out.write ((const char*)r.data(), (std::streamsize) (r.size() * sizeof (float)));
     }
 
     return static_cast<bool> (out);
@@ -62,11 +62,11 @@ std::vector<std::vector<float>> read (const std::string& path)
     std::vector<std::vector<float>> renders;
     uint32_t count = 0;
 
-    while (in.read ((char*) &count, sizeof (count)))
+    while (in.read ((char*)&count, sizeof (count)))
     {
         std::vector<float> r (count);
 
-        if (! in.read ((char*) r.data(), (std::streamsize) (count * sizeof (float))))
+        if (!in.read ((char*)r.data(), (std::streamsize) (count * sizeof (float))))
             break;
 
         renders.push_back (std::move (r));
@@ -82,11 +82,11 @@ double worstRelativeDifference (const std::vector<float>& a, const std::vector<f
 
     for (size_t i = 0; i < a.size(); ++i)
     {
-        sum += (double) a[i] * a[i];
-        worst = std::max (worst, std::abs ((double) a[i] - (double) b[i]));
+        sum += (double)a[i] * a[i];
+        worst = std::max (worst, std::abs ((double)a[i] - (double)b[i]));
     }
 
-    const double rms = std::sqrt (sum / (double) std::max<size_t> (1, a.size()));
+    const double rms = std::sqrt (sum / (double)std::max<size_t> (1, a.size()));
     return rms > 0.0 ? worst / rms : worst;
 }
 
@@ -99,7 +99,8 @@ int check (const std::string& path)
 
     if (theirs.size() != ours.size())
     {
-        std::printf ("%s holds %d renders, the bank has %d programs\n", path.c_str(), (int) theirs.size(), (int) ours.size());
+        std::printf ("%s holds %d renders, the bank has %d programs\n", path.c_str(), (int)theirs.size(),
+                     (int)ours.size());
         return 1;
     }
 
@@ -112,14 +113,15 @@ int check (const std::string& path)
 
         if (ours[p] != again[p])
         {
-            std::printf ("program %3d %-24s left out: plays differently every time\n", (int) p, name.c_str());
+            std::printf ("program %3d %-24s left out: plays differently every time\n", (int)p, name.c_str());
             ++random;
             continue;
         }
 
         if (theirs[p].size() != ours[p].size())
         {
-            std::printf ("program %3d %-24s FAILED: %d samples against %d\n", (int) p, name.c_str(), (int) theirs[p].size(), (int) ours[p].size());
+            std::printf ("program %3d %-24s FAILED: %d samples against %d\n", (int)p, name.c_str(),
+                         (int)theirs[p].size(), (int)ours[p].size());
             ++failed;
             continue;
         }
@@ -129,7 +131,7 @@ int check (const std::string& path)
 
         if (worst > tolerance || std::isnan (worst))
         {
-            std::printf ("program %3d %-24s FAILED: differs by %.3g of its RMS\n", (int) p, name.c_str(), worst);
+            std::printf ("program %3d %-24s FAILED: differs by %.3g of its RMS\n", (int)p, name.c_str(), worst);
             ++failed;
         }
         else
@@ -138,7 +140,8 @@ int check (const std::string& path)
         }
     }
 
-    std::printf ("largest difference %.3g of a program's RMS (allowed %.0e); %d programs left out\n", worstOverall, tolerance, random);
+    std::printf ("largest difference %.3g of a program's RMS (allowed %.0e); %d programs left out\n", worstOverall,
+                 tolerance, random);
     std::printf ("programs that agree: %d, that differ: %d\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;
 }

@@ -79,7 +79,7 @@ std::string embeddedBytes (const char* resourceName)
 {
     int size = 0;
     const char* data = VornAssets::getNamedResource (resourceName, size);
-    return data != nullptr ? std::string (data, (size_t) size) : std::string();
+    return data != nullptr ? std::string (data, (size_t)size) : std::string();
 }
 
 TEST (AssetResources, FactoryTextEndsItsLinesAsThePlatformDoesAndTrimsTextIsAsCommitted)
@@ -91,11 +91,11 @@ TEST (AssetResources, FactoryTextEndsItsLinesAsThePlatformDoesAndTrimsTextIsAsCo
     ASSERT_EQ (committed.find ('\r'), std::string::npos);
     ASSERT_EQ (committed.back(), '\n');
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const std::string lineEnd = "\r\n";
-   #else
+#else
     const std::string lineEnd = "\n";
-   #endif
+#endif
 
     std::string expected;
 
@@ -104,12 +104,14 @@ TEST (AssetResources, FactoryTextEndsItsLinesAsThePlatformDoesAndTrimsTextIsAsCo
 
     const auto embedded = embeddedBytes ("factory_csv");
     EXPECT_EQ (embedded.size(), expected.size());
-    EXPECT_TRUE (embedded == expected) << "not the committed text with " << (lineEnd.size() == 2 ? "CR LF" : "LF") << " line ends";
+    EXPECT_TRUE (embedded == expected) << "not the committed text with " << (lineEnd.size() == 2 ? "CR LF" : "LF")
+                                       << " line ends";
 
     // 128 lines, each ended by the platform's line end: no LF without its CR on Windows, no CR elsewhere.
     int lines = 0;
 
-    for (size_t at = embedded.find (lineEnd); at != std::string::npos; at = embedded.find (lineEnd, at + lineEnd.size()))
+    for (size_t at = embedded.find (lineEnd); at != std::string::npos;
+         at = embedded.find (lineEnd, at + lineEnd.size()))
         ++lines;
 
     EXPECT_EQ (lines, 128);

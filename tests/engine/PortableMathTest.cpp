@@ -20,9 +20,9 @@ struct Case
 };
 
 const Case cases[] = {
-    { "exp2", Vorn::portableExp2, [] (long double x) { return std::exp2 (x); }, -30.0f, 30.0f },
-    { "exp", Vorn::portableExp, [] (long double x) { return std::exp (x); }, -20.0f, 20.0f },
-    { "sin", Vorn::portableSin, [] (long double x) { return std::sin (x); }, -7.0f, 7.0f },
+    {"exp2", Vorn::portableExp2, [] (long double x) { return std::exp2 (x); }, -30.0f, 30.0f},
+    {"exp", Vorn::portableExp, [] (long double x) { return std::exp (x); }, -20.0f, 20.0f},
+    {"sin", Vorn::portableSin, [] (long double x) { return std::sin (x); }, -7.0f, 7.0f},
 };
 
 TEST (PortableMath, IsCorrectlyRoundedAcrossTheRange)
@@ -36,9 +36,9 @@ TEST (PortableMath, IsCorrectlyRoundedAcrossTheRange)
 
         for (int i = 0; i <= steps; ++i)
         {
-            const float x = c.from + (c.to - c.from) * (float) i / (float) steps;
+            const float x = c.from + (c.to - c.from) * (float)i / (float)steps;
 
-            if (c.portable (x) != (float) c.reference ((long double) x) && wrong++ == 0)
+            if (c.portable (x) != (float)c.reference ((long double)x) && wrong++ == 0)
                 firstWrong = x;
         }
 

@@ -174,14 +174,18 @@ struct ModelVoice
             const float a = std::max (0.0f, knobs.attack);
             e.attackStep = 1.0f / std::max (1.0f, (a * a * a / 200.0f + 0.002f) * sr);
             const float d = std::max (0.0f, knobs.decay);
-            e.decayCoef = Vorn::portableExp (-1.0f / (std::max (0.0005f, (d * d * d / 200.0f + 0.002f) * 0.4f + 0.03f) * sr));
+            e.decayCoef =
+                Vorn::portableExp (-1.0f / (std::max (0.0005f, (d * d * d / 200.0f + 0.002f) * 0.4f + 0.03f) * sr));
             const float r = std::max (0.0f, knobs.release);
-            e.releaseCoef = Vorn::portableExp (-1.0f / (std::max (0.0005f, (r * r * r / 200.0f + 0.002f) * 0.4f + 0.01f) * sr));
+            e.releaseCoef =
+                Vorn::portableExp (-1.0f / (std::max (0.0005f, (r * r * r / 200.0f + 0.002f) * 0.4f + 0.01f) * sr));
             e.sustain = std::clamp (knobs.sustain * 0.1f, 0.0f, 1.0f);
         }
 
         if (st.glide < 0.0f)
-            glideCoef = 1.0f - Vorn::portableExp (-6.2831855f * std::max (440.0f * Vorn::portableExp2 (st.glide - 5.0f), 0.0001f) / sr);
+            glideCoef =
+                1.0f - Vorn::portableExp (-6.2831855f *
+                                          std::max (440.0f * Vorn::portableExp2 (st.glide - 5.0f), 0.0001f) / sr);
 
         float damping[2];
         for (int l = 0; l < 2; ++l)

@@ -28,11 +28,11 @@ juce::File bundle()
 // framework loads the named file itself as the library and so takes the binary inside the bundle.
 juce::File pluginFile()
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return juce::File (VORN_VST3_BINARY);
-   #else
+#else
     return bundle();
-   #endif
+#endif
 }
 
 juce::StringArray factoryNames()
