@@ -23,6 +23,8 @@ const Case cases[] = {
     {"exp2", Vorn::portableExp2, [] (long double x) { return std::exp2 (x); }, -30.0f, 30.0f},
     {"exp", Vorn::portableExp, [] (long double x) { return std::exp (x); }, -20.0f, 20.0f},
     {"sin", Vorn::portableSin, [] (long double x) { return std::sin (x); }, -7.0f, 7.0f},
+    {"exp2 of the extremes", Vorn::portableExp2, [] (long double x) { return std::exp2 (x); }, -155.0f, 130.0f},
+    {"sin of large arguments", Vorn::portableSin, [] (long double x) { return std::sin (x); }, -6.0e5f, 6.0e5f},
 };
 
 TEST (PortableMath, IsCorrectlyRoundedAcrossTheRange)
@@ -56,6 +58,9 @@ TEST (PortableMath, ExactValuesAndLimits)
     EXPECT_TRUE (std::isinf (Vorn::portableExp2 (200.0f)));
     EXPECT_EQ (Vorn::portableExp2 (-200.0f), 0.0f);
     EXPECT_TRUE (std::isnan (Vorn::portableSin (std::nanf (""))));
+    EXPECT_TRUE (std::isnan (Vorn::portableExp2 (std::nanf (""))));
+    EXPECT_EQ (Vorn::portableExp2 (-149.0f), std::ldexp (1.0f, -149)); // the smallest subnormal
+    EXPECT_EQ (Vorn::portableSin (-0.0f), 0.0f);
 }
 
 } // namespace
