@@ -91,7 +91,7 @@ inline double nearestWhole (double d) noexcept
 
 inline float portableExp2 (float x) noexcept
 {
-    if (! (x > -160.0f)) // below half the smallest single-precision number; NaN passes through
+    if (!(x > -160.0f)) // below half the smallest single-precision number; NaN passes through
         return x != x ? x : 0.0f;
 
     if (x >= 128.0f)
@@ -114,7 +114,7 @@ inline float portableSin (float x) noexcept
 
     // Beyond 2^19 (and for infinities and NaN) the C library's double-precision sine, rounded
     // once; no sound reaches it.
-    if (! (std::abs (d) < 524288.0))
+    if (!(std::abs (d) < 524288.0))
         return static_cast<float> (std::sin (d));
 
     // d - k pi/2 with pi/2 split in two: k * first part is exact (33 significant bits), and the
