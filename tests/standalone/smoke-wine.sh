@@ -37,13 +37,18 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         exit 1
     fi
     echo "window \"Vorn\" shown at $width x $height"
-    wine taskkill /IM "$(basename "$0")" >/dev/null 2>&1
-    for _ in $(seq 150); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+    # Closed as a user would; the request is repeated every 10 s in case it came before the
+    # program could take it (a busy machine slows Wine down).
+    for attempt in 1 2 3 4; do
+        wine taskkill /IM "$(basename "$0")" >"$1/taskkill.txt" 2>&1 || cat "$1/taskkill.txt"
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break 2
+            sleep 0.1
+        done
+        echo "still running 10 s after close request $attempt"
     done
     if kill -0 "$pid" 2>/dev/null; then
-        echo "the program did not close"; wine taskkill /F /IM "$(basename "$0")" >/dev/null 2>&1 || true; exit 1
+        echo "the program did not close"; cat "$1/output.txt"; wine taskkill /F /IM "$(basename "$0")" >/dev/null 2>&1 || true; exit 1
     fi
     status=0
     wait "$pid" || status=$?
