@@ -1,5 +1,7 @@
 #include "BlockLfos.h"
 
+#include "PortableMath.h"
+
 #include <cmath>
 
 namespace Vorn
@@ -13,7 +15,7 @@ constexpr float twoPi = 6.2831855f;
 
 float sineShape (float x) noexcept
 {
-    return std::sin (twoPi * x);
+    return portableSin (twoPi * x);
 }
 float sawShape (float x) noexcept
 {
@@ -76,7 +78,7 @@ double renderLfo (float* out, int n, double phase, double increment, float gain,
 float lfoFrequency (float rate, bool hfoRange) noexcept
 {
     const float t = hfoRange ? (rate + 10.0f) * 1.1f : rate;
-    return std::exp2 (t - 5.0f) * 440.0f;
+    return portableExp2 (t - 5.0f) * 440.0f;
 }
 
 void renderLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], juce::Random& random,

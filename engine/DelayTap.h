@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortableMath.h"
+
 #include <cmath>
 #include <new>
 #include <vector>
@@ -95,7 +97,7 @@ inline int nextWriteIndex (int write, int length) noexcept
 // Phase step per sample of a sweep at `volts` (440 * 2^(volts - 5) Hz, in single precision).
 inline double phaseIncrement (float volts, double sampleRate) noexcept
 {
-    const float hertz = 440.0f * std::exp2 (volts - 5.0f);
+    const float hertz = 440.0f * portableExp2 (volts - 5.0f);
     return (double) hertz / sampleRate;
 }
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building Vorn and its tests needs on Debian bookworm (run as root). Idempotent.
+#   install-deps.sh            the Linux build
+#   install-deps.sh --windows  the Windows cross-build and its checks under Wine
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
@@ -11,6 +13,15 @@ packages=(
     xvfb xauth libxtst-dev
     clang libclang-rt-14-dev
 )
+# --windows: the Windows cross-build and its checks under Wine. dpkg-dev unpacks the source
+# packages of libpng and libjpeg (tools/windows/image-libs.sh); x11-utils has xwininfo.
+if [ "${1:-}" = "--windows" ]; then
+    packages=(
+        cmake ninja-build pkg-config juce-modules-source dpkg-dev
+        g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+        wine wine64 xvfb xauth x11-utils
+    )
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,10 @@
 // Build-time generator of the embedded resource table.
 //
-//   vorn_make_resources <namespace> <output folder> <file>...
+//   vorn_make_resources <namespace> <output folder> [--crlf <file name>]... <file>...
 //
 // Writes <namespace>.h and <namespace>.cpp into the output folder: one byte array per file (its
-// exact bytes plus a terminating zero byte that is not counted), a named pointer and a byte count
+// exact bytes plus a terminating zero byte that is not counted; a file named after --crlf has
+// each LF line end turned into CR LF, as Windows builds carry such texts), a named pointer and a byte count
 // per resource, the list of resource names in byte-wise ascending order, the list of the files'
 // own names in the same order, and two lookups by resource name. A resource name is the file
 // name with every character other than a letter, a digit or "_" turned into "_".
@@ -73,6 +74,23 @@ bool readFile (const std::string& path, std::vector<unsigned char>& bytes)
 
     bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
     return ! in.bad();
+}
+
+// Every LF that does not already follow a CR becomes CR LF; nothing else changes.
+std::vector<unsigned char> withCrLfLineEnds (const std::vector<unsigned char>& bytes)
+{
+    std::vector<unsigned char> out;
+    out.reserve (bytes.size() + bytes.size() / 16);
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.push_back ('\r');
+
+        out.push_back (bytes[i]);
+    }
+
+    return out;
 }
 
 // Writes the file only when its content differs, so an unchanged table is not recompiled.
@@ -204,16 +222,29 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s <namespace> <output folder> <file>...\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <namespace> <output folder> [--crlf <file name>]... <file>...\n", argv[0]);
         return 2;
     }
 
     const std::string ns = argv[1];
     const std::string outputFolder = argv[2];
+    std::set<std::string> crlfFileNames;
     std::vector<Resource> resources;
 
     for (int i = 3; i < argc; ++i)
     {
+        if (std::string (argv[i]) == "--crlf")
+        {
+            if (i + 1 == argc)
+            {
+                std::fprintf (stderr, "--crlf needs a file name\n");
+                return 2;
+            }
+
+            crlfFileNames.insert (argv[++i]);
+            continue;
+        }
+
         Resource r;
         r.fileName = fileNameOf (argv[i]);
         r.name = resourceNameOf (r.fileName);
@@ -224,7 +255,17 @@ int main (int argc, char** argv)
             return 1;
         }
 
+        if (crlfFileNames.erase (r.fileName) > 0)
+            r.bytes = withCrLfLineEnds (r.bytes);
+
         resources.push_back (std::move (r));
+    }
+
+    // A name after --crlf that matches no file is a mistake in the build, not a no-op.
+    if (!crlfFileNames.empty())
+    {
+        std::fprintf (stderr, "--crlf names no file given: %s\n", crlfFileNames.begin()->c_str());
+        return 1;
     }
 
     // std::string compares as unsigned bytes, which is the byte-wise order of the name list.

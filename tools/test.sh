@@ -6,8 +6,13 @@
 #   tools/test.sh --fuzz [s]  the bank file, saved state and patch file readers under libFuzzer for s seconds
 #                             in all (default 60), in build-fuzz/
 #   tools/test.sh --tsan      the threading stress tests under ThreadSanitizer, in build-tsan/
+#   tools/test.sh --windows   the Windows deliverables and tests, cross-built in build-windows/ and
+#                             run under Wine (tools/windows/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--windows" ]; then
+    exec bash tools/windows/test.sh
+fi
 bash tools/install-deps.sh
 jobs=${VORN_JOBS:-$(nproc)}
 if [ "${1:-}" = "--fuzz" ]; then

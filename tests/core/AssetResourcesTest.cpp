@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -64,6 +66,66 @@ TEST (AssetResources, EveryResourceIsFoundWithItsSizeAndAZeroAfterIt)
     EXPECT_EQ (VornAssets::getNamedResource ("factory_csv", size), VornAssets::factory_csv);
     EXPECT_EQ (size, VornAssets::factory_csvSize);
     EXPECT_EQ (VornAssets::factory_csv[VornAssets::factory_csvSize], 0);
+}
+
+std::string committedBytes (const char* fileName)
+{
+    juce::MemoryBlock block;
+    juce::File (VORN_ASSETS_FOLDER).getChildFile (fileName).loadFileAsData (block);
+    return block.toString().toStdString();
+}
+
+std::string embeddedBytes (const char* resourceName)
+{
+    int size = 0;
+    const char* data = VornAssets::getNamedResource (resourceName, size);
+    return data != nullptr ? std::string (data, (size_t)size) : std::string();
+}
+
+TEST (AssetResources, FactoryTextEndsItsLinesAsThePlatformDoesAndTrimsTextIsAsCommitted)
+{
+    // The committed factory text has LF line ends, the last line included; Windows builds carry
+    // it with CR LF and every other build as it is.
+    const auto committed = committedBytes ("factory.csv");
+    ASSERT_FALSE (committed.empty());
+    ASSERT_EQ (committed.find ('\r'), std::string::npos);
+    ASSERT_EQ (committed.back(), '\n');
+
+#if JUCE_WINDOWS
+    const std::string lineEnd = "\r\n";
+#else
+    const std::string lineEnd = "\n";
+#endif
+
+    std::string expected;
+
+    for (const char c : committed)
+        expected += c == '\n' ? lineEnd : std::string (1, c);
+
+    const auto embedded = embeddedBytes ("factory_csv");
+    EXPECT_EQ (embedded.size(), expected.size());
+    EXPECT_TRUE (embedded == expected) << "not the committed text with " << (lineEnd.size() == 2 ? "CR LF" : "LF")
+                                       << " line ends";
+
+    // 128 lines, each ended by the platform's line end: no LF without its CR on Windows, no CR elsewhere.
+    int lines = 0;
+
+    for (size_t at = embedded.find (lineEnd); at != std::string::npos;
+         at = embedded.find (lineEnd, at + lineEnd.size()))
+        ++lines;
+
+    EXPECT_EQ (lines, 128);
+    EXPECT_EQ (std::count (embedded.begin(), embedded.end(), '\n'), 128);
+    EXPECT_EQ (std::count (embedded.begin(), embedded.end(), '\r'), lineEnd.size() == 2 ? 128 : 0);
+
+    // The trims text is the same everywhere: 128 numbers separated by CR LF, no line end after the last.
+    const auto trims = embeddedBytes ("trims_factory_txt");
+    EXPECT_TRUE (trims == committedBytes ("trims_factory.txt"));
+    ASSERT_FALSE (trims.empty());
+    EXPECT_EQ (std::count (trims.begin(), trims.end(), '\n'), 127);
+    EXPECT_EQ (std::count (trims.begin(), trims.end(), '\r'), 127);
+    EXPECT_EQ (trims.find ("\n\r"), std::string::npos);
+    EXPECT_NE (trims.back(), '\n');
 }
 
 TEST (AssetResources, UnknownNamesGiveNullAndZero)

@@ -428,10 +428,12 @@ TEST_F (BankFiles, AFailedWriteKeepsTheOldFileReportsFailureAndLeavesNoTemporary
 
     EXPECT_FALSE (p.saveBankFile (plain.getChildFile ("Bank.fxb"))) << "parent is a regular file";
     EXPECT_FALSE (p.saveBankFile (sub)) << "target is a folder";
+#if JUCE_LINUX || JUCE_MAC
     {
         const FileSizeLimit diskFull (1024);
         EXPECT_FALSE (p.saveBankFile (keep)) << "short write";
     }
+#endif
 
     const auto expectOld = [&old] (const juce::File& f)
     {

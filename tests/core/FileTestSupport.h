@@ -8,8 +8,11 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
+
+#if JUCE_LINUX || JUCE_MAC
+#include <sys/resource.h>
+#endif
 
 // A fresh folder in the system's temporary folder, removed with everything in it at the end.
 // The name is random, so test processes running side by side never share (or delete) a folder.
@@ -48,6 +51,7 @@ struct TempFolder
     juce::File dir;
 };
 
+#if JUCE_LINUX || JUCE_MAC
 // While it lives, no file of this process can grow past `bytes`: a write that would cross the
 // bound stops short at it, as on a full disk. The signal such a write may raise is ignored.
 struct FileSizeLimit
@@ -73,3 +77,4 @@ struct FileSizeLimit
     rlimit previous{};
     void (*previousHandler) (int) = SIG_DFL;
 };
+#endif

@@ -76,6 +76,7 @@ TEST (SafeFileWrite, TargetsThatCannotBeWrittenFailWithoutTouchingAnything)
     EXPECT_EQ (folder.entries(), (std::vector<std::string>{"Sub.fxb", "plain.txt"}));
 }
 
+#if JUCE_LINUX || JUCE_MAC
 TEST (SafeFileWrite, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     TempFolder folder;
@@ -95,3 +96,4 @@ TEST (SafeFileWrite, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (target.getSize(), (juce::int64)big.size());
     EXPECT_EQ (folder.entries(), std::vector<std::string>{"bank.fxb"});
 }
+#endif

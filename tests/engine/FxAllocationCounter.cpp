@@ -82,7 +82,14 @@ void* allocateOrThrow (std::size_t size)
 }
 } // namespace
 
+// Weak on ELF, where a strong replacement elsewhere in the program then wins. A weak definition
+// in a Windows object is only a fallback that the C++ runtime's own operator new, linked
+// statically there, would override, so it is strong on Windows (this is the program's only one).
+#if defined(_WIN32)
+#define VORN_WEAK
+#else
 #define VORN_WEAK __attribute__ ((weak))
+#endif
 
 VORN_WEAK void* operator new (std::size_t size) { return allocateOrThrow (size); }
 VORN_WEAK void* operator new[] (std::size_t size) { return allocateOrThrow (size); }

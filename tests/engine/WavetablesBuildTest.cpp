@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 // How the tables are built: the same bits on any number of threads, one object for concurrent
 // first callers, and a failed build that reports null and is tried again.
@@ -114,6 +117,9 @@ TEST (WavetablesBuild, ConcurrentFirstCallersShareOneBuild)
 // back the next call builds.
 TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the address space is capped through POSIX resource limits, which Windows lacks";
+#else
     if (runsUnderAddressSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory cannot run under a capped address space";
 
@@ -165,4 +171,5 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
             std::_Exit (tables->level (0, 0)[512] == 1.0f ? 0 : 16);
         },
         ::testing::ExitedWithCode (0), "");
+#endif
 }

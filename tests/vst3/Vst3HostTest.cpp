@@ -24,6 +24,17 @@ juce::File bundle()
     return juce::File (VORN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+// What a host hands to the framework's VST3 hosting: the bundle, except on Windows, where the
+// framework loads the named file itself as the library and so takes the binary inside the bundle.
+juce::File pluginFile()
+{
+#if JUCE_WINDOWS
+    return juce::File (VORN_VST3_BINARY);
+#else
+    return bundle();
+#endif
+}
+
 juce::StringArray factoryNames()
 {
     juce::StringArray lines, names;
@@ -38,7 +49,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle().getFullPathName());
+    format.findAllTypesForFile (types, pluginFile().getFullPathName());
     if (types.isEmpty())
         return {};
 
