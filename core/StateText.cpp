@@ -156,6 +156,13 @@ double readNumberText (const char* text, std::size_t length) noexcept
     constexpr int maxSignificantDigits = 18;
     const auto slow = [text] { return juce::CharPointer_UTF8 (text).getDoubleValue(); };
 
+#if defined(_WIN32)
+    // The shortcut matches the framework only where the C library's strtod rounds correctly, as
+    // the GNU C library's does; the Windows runtime's does not always, so there the framework
+    // reads every number itself.
+    juce::ignoreUnused (length);
+    return slow();
+#else
     const auto* p = text;
     const auto* const end = text + length;
     const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
@@ -212,6 +219,7 @@ double readNumberText (const char* text, std::size_t length) noexcept
     if (power.ec != std::errc() || std::from_chars (first, power.ptr, value).ec != std::errc())
         return slow();
     return value;
+#endif
 }
 
 float finiteNumberOr (const juce::var& value, float fallback)
