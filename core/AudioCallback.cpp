@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 // The audio side: preparation and the audio callback, which turns the block's MIDI and the live
 // parameter values into one block of stereo output.
@@ -124,20 +125,30 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     auto event = midi.cbegin();
     const auto lastEvent = midi.cend();
-
-    for (int offset = 0; offset < n; offset += Vorn::renderSlice)
+    // Applies the events that fall before `end`, or all the rest when `end` is absent.
+    const auto applyEvents = [&] (std::optional<int> end)
     {
-        const int length = std::min (Vorn::renderSlice, n - offset);
-
-        for (; event != lastEvent && (*event).samplePosition < offset + length; ++event)
+        for (; event != lastEvent && (!end || (*event).samplePosition < *end); ++event)
         {
             const auto metadata = *event;
             applyMidi (metadata.data, metadata.numBytes);
         }
+    };
 
+    for (int offset = 0; offset < n; offset += Vorn::renderSlice)
+    {
+        const int length = std::min (Vorn::renderSlice, n - offset);
+        const bool lastSlice = offset + length >= n;
+
+        // The last slice also takes events stamped at or after the block's end (some hosts put a
+        // note-off at the block length), so that none is lost and leaves a note hanging.
+        applyEvents (lastSlice ? std::nullopt : std::optional<int> (offset + length));
         synth.renderVoices (mix, offset, length, settings);
     }
 
+    // A block without samples renders nothing, but its events still count: they take effect from
+    // the start of the next block.
+    applyEvents (std::nullopt);
     midi.clear();
 
     const auto effects = Vorn::readEffectSettings (rawParameters);

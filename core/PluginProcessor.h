@@ -21,7 +21,7 @@ struct DcBlocker
 };
 
 // Samples per render slice: the voices render in slices this long, and MIDI takes effect at the
-// start of the slice that holds it.
+// start of the slice that holds it (an event at or after the block's end: its last slice).
 constexpr int renderSlice = 32;
 
 } // namespace Vorn
