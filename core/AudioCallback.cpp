@@ -110,6 +110,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
+    takeBlockValues();
     readSettings();
 
     if (settings.mono != wasMono)
@@ -151,7 +152,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     applyEvents (std::nullopt);
     midi.clear();
 
-    const auto effects = Vorn::readEffectSettings (rawParameters);
+    const auto effects = Vorn::readEffectSettings (blockParameters);
     fx.process (mix, n, effects.route, effects.chorus, effects.flanger, effects.echo, effects.reverb);
 
     writeOutput (buffer, n);
@@ -164,12 +165,42 @@ bool VornProcessor::makeRoomFor (int numSamples) noexcept
 
 void VornProcessor::readSettings() noexcept
 {
-    Vorn::readSettings (settings, rawParameters, pitchBend, sampleRate);
+    Vorn::readSettings (settings, blockParameters, pitchBend, sampleRate);
 }
 
 void VornProcessor::renderLfos (int numSamples) noexcept
 {
-    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, rawParameters, sampleRate, numSamples, settings);
+    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+}
+
+// Copies the live values and trim for this block when no program switch or restore is under way,
+// and checks afterwards that none started meanwhile; otherwise the block plays the previous copy.
+void VornProcessor::takeBlockValues() noexcept
+{
+    const auto ticket = programChange.beginRead();
+    if (!ticket)
+        return;
+
+    std::array<float, Vorn::numParams> values;
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = Vorn::liveValue (rawParameters, (int)k);
+    const float trim = currentTrim.load();
+
+    if (!programChange.endRead (*ticket))
+        return;
+
+    for (size_t k = 0; k < values.size(); ++k)
+        blockValues[k].store (values[k], std::memory_order_relaxed);
+    blockTrim = trim;
+}
+
+// Makes the next block start from the live values as they are now (construction only, before any
+// other thread can reach the processor).
+void VornProcessor::keepLiveValuesForNextBlock() noexcept
+{
+    for (size_t k = 0; k < blockValues.size(); ++k)
+        blockValues[k].store (Vorn::liveValue (rawParameters, (int)k), std::memory_order_relaxed);
+    blockTrim = currentTrim.load();
 }
 
 // Note on and off, all notes off, all sound off and the pitch wheel, on every channel; anything
@@ -204,7 +235,7 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
 
     case 0xe0:
         pitchBend = static_cast<float> ((d2 * 128 + d1) - wheelCentre) * wheelScale;
-        settings.bend = Vorn::bendVolts (rawParameters, pitchBend);
+        settings.bend = Vorn::bendVolts (blockParameters, pitchBend);
         break;
 
     default:
@@ -215,9 +246,9 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
 // Volume and trim, DC blocker and tanh saturation, then the same signal on both channels.
 void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const float volume = Vorn::liveValue (rawParameters, Vorn::ids()[Vorn::Role::volume]);
+    const float volume = Vorn::liveValue (blockParameters, Vorn::ids()[Vorn::Role::volume]);
     float gain = (volumeScale * volume) * outputScale;
-    gain = gain * usableTrim (currentTrim.load());
+    gain = gain * usableTrim (blockTrim);
 
     float* mix = mixBuffer.getWritePointer (0);
     const float r = dcBlocker.coeff;

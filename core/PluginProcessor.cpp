@@ -9,12 +9,16 @@ VornProcessor::VornProcessor()
       parameters (*this, nullptr, "Vorn", Vorn::createLayout())
 {
     for (int i = 0; i < Vorn::numParams; ++i)
+    {
         rawParameters[(size_t)i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
+        blockParameters[(size_t)i] = &blockValues[(size_t)i];
+    }
 
     if (const auto& banks = Vorn::factoryBanks(); !banks.empty())
         currentBank = banks.front();
 
     setCurrentProgram (0);
+    keepLiveValuesForNextBlock();
 }
 
 VornProcessor::~VornProcessor() = default;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Banks.h"
+#include "ChangeSequence.h"
 #include "Engine.h"
 #include "ParameterConversion.h"
 #include "Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 namespace Vorn
@@ -125,8 +127,16 @@ private:
     bool makeRoomFor (int numSamples) noexcept;
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void takeBlockValues() noexcept;
+    void keepLiveValuesForNextBlock() noexcept;
 
     Vorn::RawParameters rawParameters{};
+
+    // A program switch or state restore writes the trim and up to 105 parameters one by one; the
+    // audio thread must see it as one change, never one program's sound at another's trim. Both
+    // write inside a scope of this sequence, and each block plays a copy of the values and trim
+    // taken when no change was under way (the previous block's copy otherwise).
+    Vorn::ChangeSequence programChange;
 
     // Guards currentBank, bankIndex and bankEdited, which hosts and the panel use from different
     // threads. The audio thread never takes it; nothing calls out to the host or the parameters
@@ -149,6 +159,13 @@ private:
     bool wasMono = false;
     double lfoPhase[Vorn::numLfos]{};
     juce::Random lfoRandom;
+
+    // The copy of the live values and trim that the current block plays (audio thread only, and
+    // construction). The values sit in atomics only so that the conversion reads them through the
+    // same interface as the live ones.
+    std::array<std::atomic<float>, Vorn::numParams> blockValues{};
+    Vorn::RawParameters blockParameters{};
+    float blockTrim = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornProcessor)
 };

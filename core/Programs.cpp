@@ -35,6 +35,7 @@ int VornProcessor::getCurrentProgram()
 void VornProcessor::setCurrentProgram (int index)
 {
     std::array<float, Vorn::numParams> values{};
+    float trim = 1.0f;
 
     {
         const juce::ScopedLock lock (bankLock);
@@ -46,8 +47,12 @@ void VornProcessor::setCurrentProgram (int index)
             values[k] = k < patch.values.size() ? patch.values[k] : Vorn::paramDefs[k].defaultValue;
 
         currentProgram.store (index);
-        currentTrim.store (patch.trim);
+        trim = patch.trim;
     }
+
+    // The audio thread sees the trim and the values as one change.
+    const Vorn::ChangeSequence::Scope change (programChange);
+    currentTrim.store (trim);
 
     // Each parameter snaps the value to its range and tells the host and its listeners.
     for (int k = 0; k < Vorn::numParams; ++k)

@@ -343,6 +343,9 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!state)
         return;
 
+    // The audio thread sees the restored trim and values as one change.
+    const Vorn::ChangeSequence::Scope change (programChange);
+
     {
         const juce::ScopedLock lock (bankLock);
         if (state->bank)
