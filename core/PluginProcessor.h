@@ -3,6 +3,7 @@
 #include "Banks.h"
 #include "ChangeSequence.h"
 #include "Engine.h"
+#include "ParameterAnnouncer.h"
 #include "ParameterConversion.h"
 #include "Params.h"
 
@@ -121,6 +122,10 @@ private:
     // Tells the host that the programs changed (names, bank), with only that flag set.
     void tellHostProgramsChanged();
 
+    // Makes program `index` current and writes its trim and values, telling nobody yet. False,
+    // changing nothing, for an index outside the bank.
+    bool selectProgram (int index);
+
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
     void renderLfos (int numSamples) noexcept;
@@ -131,6 +136,9 @@ private:
     void keepLiveValuesForNextBlock() noexcept;
 
     Vorn::RawParameters rawParameters{};
+
+    // Tells the host and the panel of the values a program switch wrote (core/Programs.cpp).
+    Vorn::ParameterAnnouncer announcer{*this};
 
     // A program switch or state restore writes the trim and up to 105 parameters one by one; the
     // audio thread must see it as one change, never one program's sound at another's trim. Both

@@ -34,13 +34,19 @@ int VornProcessor::getCurrentProgram()
 
 void VornProcessor::setCurrentProgram (int index)
 {
+    if (selectProgram (index))
+        announcer.announce();
+}
+
+bool VornProcessor::selectProgram (int index)
+{
     std::array<float, Vorn::numParams> values{};
     float trim = 1.0f;
 
     {
         const juce::ScopedLock lock (bankLock);
         if (!inRange (index, currentBank.patches.size()))
-            return;
+            return false;
 
         const auto& patch = currentBank.patches[(size_t)index];
         for (size_t k = 0; k < values.size(); ++k)
@@ -50,14 +56,16 @@ void VornProcessor::setCurrentProgram (int index)
         trim = patch.trim;
     }
 
-    // The audio thread sees the trim and the values as one change.
+    // The audio thread sees the trim and the values as one change. Each parameter snaps its value
+    // to its range; the listeners hear of the new values once all are written.
     const Vorn::ChangeSequence::Scope change (programChange);
     currentTrim.store (trim);
 
-    // Each parameter snaps the value to its range and tells the host and its listeners.
     for (int k = 0; k < Vorn::numParams; ++k)
         if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[(size_t)k]));
+            parameter->setValue (parameter->convertTo0to1 (values[(size_t)k]));
+
+    return true;
 }
 
 const juce::String VornProcessor::getProgramName (int index)
