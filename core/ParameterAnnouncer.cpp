@@ -28,12 +28,6 @@ void ParameterAnnouncer::markAllHeard() noexcept
 
 void ParameterAnnouncer::announce()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        announceNow();
-        return;
-    }
-
     if (posted.exchange (true))
         return;
 

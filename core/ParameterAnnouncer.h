@@ -13,17 +13,19 @@ namespace Vorn
 {
 
 // Tells a processor's listeners (the host through the plug-in wrapper, the panel's controls) about
-// parameter values that were written without telling them, as a program switch writes them.
+// parameter values that a program switch wrote without telling them.
 //
-// It tells them on the message thread, with the values as they are at that moment. The VST3
-// wrapper handles a notification on any other thread by queuing the value and reporting it to the
-// host at the next audio block as the plug-in's own edit; a state restore that came in between
-// (during which the wrapper passes nothing on) would then be overwritten by the older program's
-// values. Values read when the announcement is made cannot outlive a restore.
+// It tells them from the message thread's queue, never from within the switch, and with the values
+// as they are at that moment. A host may select a program and then at once restore a project's
+// state (one DAW reopens projects in this order), and it passes the plug-in's edits on to the
+// processor with its next block; the VST3 wrapper, for its part, handles a notification made off
+// the message thread by queuing the value for the next block. Either way the older program's
+// values would be played over the restored ones. Told later, they cannot outlive the restore: a
+// host that restores on the message thread does so before the queue is served, and a restore marks
+// every value as heard, since the host takes the restored values from the processor.
 //
-// Only values that differ from what the listeners last heard are announced. Every notification the
-// processor sends is heard; a restore marks all values heard, since the host hands the state over
-// and takes the values from the processor afterwards.
+// Only values that differ from what the listeners last heard are told; every notification the
+// processor sends counts as heard.
 class ParameterAnnouncer : private juce::AudioProcessorListener
 {
 public:

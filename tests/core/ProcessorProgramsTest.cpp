@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "StateTestSupport.h"
 #include "PluginProcessor.h"
 
@@ -63,7 +64,9 @@ TEST_F (Programs, SelectingAProgramWritesItsValuesAndTrimWithoutAProgramChange)
     EXPECT_EQ (p.getCurrentTrim(), factory().patches[3].trim);
     expectParametersHold (p, factory().patches[3]);
 
-    // Each value that changed is told once (ProgramAnnouncementTest has the details).
+    // Each value that changed is told once, from the message thread's queue (ProgramAnnouncementTest
+    // has the details).
+    MessageLoop::runPendingMessages();
     int changed = 0;
     for (int k = 0; k < numParams; ++k)
         changed += StateTest::snapped (p, k, factory().patches[0].values[(size_t)k]) !=

@@ -1,16 +1,17 @@
-#include "EditorTestSupport.h"
+#include "MessageLoop.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // What the processor's listeners (the plug-in wrapper that tells the host, the panel's controls)
-// hear of a program switch: the values that changed, once the program is whole, on the message
-// thread, with the values current when they are told. A switch made on another thread is told on
-// the message thread afterwards; a state restored in between leaves nothing of it to tell.
+// hear of a program switch: the values that changed, once the program is whole, from the message
+// thread's queue, with the values current when they are told. A state restored before the queue
+// gets to the switch leaves nothing of it to tell.
 
 namespace
 {
@@ -31,6 +32,8 @@ struct Hearing : juce::AudioProcessorListener
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
+        if (deaf)
+            return;
         const std::lock_guard<std::mutex> guard (lock);
         heard.push_back ({index, value, juce::MessageManager::existsAndIsCurrentThread(), programIsWhole()});
     }
@@ -58,6 +61,7 @@ struct Hearing : juce::AudioProcessorListener
 
     VornProcessor& processor;
     int expectedProgram = -1;
+    std::atomic<bool> deaf{false}; // as the VST3 wrapper is to a state restore's notifications
     std::mutex lock;
     std::vector<Heard> heard;
 };
@@ -81,6 +85,8 @@ TEST (ProgramAnnouncement, ListenersHearEachChangedValueOnceTheProgramIsWhole)
     hearing.expectedProgram = 3;
 
     p.setCurrentProgram (3);
+    EXPECT_TRUE (hearing.heard.empty()) << "not from within the switch";
+    MessageLoop::runPendingMessages();
 
     const auto changed = rowsThatDiffer (p, 0, 3);
     ASSERT_FALSE (changed.empty());
@@ -95,7 +101,8 @@ TEST (ProgramAnnouncement, ListenersHearEachChangedValueOnceTheProgramIsWhole)
 }
 
 // A listener told on another thread may only queue the value (the VST3 wrapper does, to report it
-// with the next audio block): the switch's values wait for the message thread.
+// with the next audio block, where it could outlive a restore): a switch made on a host's thread
+// is told on the message thread.
 TEST (ProgramAnnouncement, ASwitchOnAnotherThreadIsToldOnTheMessageThread)
 {
     VornProcessor p;
@@ -104,22 +111,23 @@ TEST (ProgramAnnouncement, ASwitchOnAnotherThreadIsToldOnTheMessageThread)
     std::thread host ([&] { p.setCurrentProgram (3); });
     host.join();
 
-    EXPECT_EQ (
-        StateTest::value (p, Vorn::ids()[Vorn::Role::volume]),
-        snapped (p, Vorn::ids()[Vorn::Role::volume], factoryPatch (3).values[(size_t)Vorn::ids()[Vorn::Role::volume]]))
+    const int volume = Vorn::ids()[Vorn::Role::volume];
+    EXPECT_EQ (StateTest::value (p, volume), snapped (p, volume, factoryPatch (3).values[(size_t)volume]))
         << "the values are written at once";
-    EXPECT_TRUE (hearing.heard.empty()) << "but told only on the message thread";
+    EXPECT_TRUE (hearing.heard.empty()) << "and told on the message thread";
 
-    EditorTest::runPendingMessages();
+    MessageLoop::runPendingMessages();
     EXPECT_EQ (hearing.heard.size(), rowsThatDiffer (p, 0, 3).size());
     for (const auto& h : hearing.heard)
         EXPECT_TRUE (h.onMessageThread);
 }
 
-// A host that selects a program on its own thread and then restores a saved state (the order in
-// which one DAW reopens a project) must end with the restored values, and nothing of the program
-// may reach the listeners afterwards.
-TEST (ProgramAnnouncement, ARestoreAfterASwitchOnAnotherThreadLeavesNothingToTell)
+// A host that selects a program and then restores a saved state (the order in which one DAW
+// reopens a project) must end with the restored values: nothing of the program may reach the host
+// after the restore, whichever thread the host uses. The VST3 wrapper passes none of a restore's own
+// notifications on (the listener here is deaf to them likewise); the host takes the restored values
+// from the processor.
+TEST (ProgramAnnouncement, NothingOfASwitchIsToldAfterARestoreThatFollowsIt)
 {
     const int cutoff = Vorn::ids().filter (0, Vorn::FilterRole::cutoff);
     juce::MemoryBlock saved;
@@ -130,22 +138,29 @@ TEST (ProgramAnnouncement, ARestoreAfterASwitchOnAnotherThreadLeavesNothingToTel
         saved = StateTest::save (edited);
     }
 
-    VornProcessor p;
-    Hearing hearing (p);
-    std::thread host (
-        [&]
+    for (bool onHostThread : {false, true})
+    {
+        SCOPED_TRACE (onHostThread ? "on a host thread" : "on the message thread");
+        VornProcessor p;
+        Hearing hearing (p);
+
+        const auto selectThenRestore = [&]
         {
             p.setCurrentProgram (2);
+            hearing.deaf = true;
             StateTest::restore (p, saved);
-        });
-    host.join();
-    EditorTest::runPendingMessages();
+            hearing.deaf = false;
+        };
+        if (onHostThread)
+            std::thread (selectThenRestore).join();
+        else
+            selectThenRestore();
+        MessageLoop::runPendingMessages();
 
-    EXPECT_FLOAT_EQ (StateTest::value (p, cutoff), 6.2f);
-    EXPECT_EQ (StateTest::save (p), saved);
-    for (const auto& h : hearing.heard)
-        EXPECT_FALSE (h.onMessageThread) << "only the restore's own notifications, on the host's thread: "
-                                         << Vorn::paramDefs[h.index].name;
+        EXPECT_FLOAT_EQ (StateTest::value (p, cutoff), 6.2f);
+        EXPECT_EQ (StateTest::save (p), saved);
+        EXPECT_TRUE (hearing.heard.empty());
+    }
 }
 
 // What the host set itself counts as heard: a program that moves a value back to what the
@@ -155,11 +170,13 @@ TEST (ProgramAnnouncement, ValuesTheHostSetCountAsHeard)
     VornProcessor p;
     const int volume = Vorn::ids()[Vorn::Role::volume];
     p.setCurrentProgram (3);
+    MessageLoop::runPendingMessages();
     const float programValue = StateTest::value (p, volume);
     StateTest::setValue (p, volume, programValue + 1.0f);
 
     Hearing hearing (p);
     p.setCurrentProgram (3);
+    MessageLoop::runPendingMessages();
 
     bool toldVolume = false;
     for (const auto& h : hearing.heard)
