@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 // The audio side: preparation and the audio callback, which turns the block's MIDI and the live
 // parameter values into one block of stereo output.
@@ -104,6 +105,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
+    takeBlockValues();
     readSettings();
 
     if (settings.mono != wasMono)
@@ -119,23 +121,33 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     auto event = midi.cbegin();
     const auto lastEvent = midi.cend();
-
-    for (int offset = 0; offset < n; offset += Vorn::renderSlice)
+    // Applies the events that fall before `end`, or all the rest when `end` is absent.
+    const auto applyEvents = [&] (std::optional<int> end)
     {
-        const int length = std::min (Vorn::renderSlice, n - offset);
-
-        for (; event != lastEvent && (*event).samplePosition < offset + length; ++event)
+        for (; event != lastEvent && (!end || (*event).samplePosition < *end); ++event)
         {
             const auto metadata = *event;
             applyMidi (metadata.data, metadata.numBytes);
         }
+    };
 
+    for (int offset = 0; offset < n; offset += Vorn::renderSlice)
+    {
+        const int length = std::min (Vorn::renderSlice, n - offset);
+        const bool lastSlice = offset + length >= n;
+
+        // The last slice also takes events stamped at or after the block's end (some hosts put a
+        // note-off at the block length), so that none is lost and leaves a note hanging.
+        applyEvents (lastSlice ? std::nullopt : std::optional<int> (offset + length));
         synth.renderVoices (mix, offset, length, settings);
     }
 
+    // A block without samples renders nothing, but its events still count: they take effect from
+    // the start of the next block.
+    applyEvents (std::nullopt);
     midi.clear();
 
-    const auto effects = Vorn::readEffectSettings (rawParameters);
+    const auto effects = Vorn::readEffectSettings (blockParameters);
     fx.process (mix, n, effects.route, effects.chorus, effects.flanger, effects.echo, effects.reverb);
 
     writeOutput (buffer, n);
@@ -148,12 +160,42 @@ bool VornProcessor::makeRoomFor (int numSamples) noexcept
 
 void VornProcessor::readSettings() noexcept
 {
-    Vorn::readSettings (settings, rawParameters, pitchBend, sampleRate);
+    Vorn::readSettings (settings, blockParameters, pitchBend, sampleRate);
 }
 
 void VornProcessor::renderLfos (int numSamples) noexcept
 {
-    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, rawParameters, sampleRate, numSamples, settings);
+    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+}
+
+// Copies the live values and trim for this block when no program switch or restore is under way,
+// and checks afterwards that none started meanwhile; otherwise the block plays the previous copy.
+void VornProcessor::takeBlockValues() noexcept
+{
+    const auto ticket = programChange.beginRead();
+    if (!ticket)
+        return;
+
+    std::array<float, Vorn::numParams> values;
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = Vorn::liveValue (rawParameters, (int)k);
+    const float trim = currentTrim.load();
+
+    if (!programChange.endRead (*ticket))
+        return;
+
+    for (size_t k = 0; k < values.size(); ++k)
+        blockValues[k].store (values[k], std::memory_order_relaxed);
+    blockTrim = trim;
+}
+
+// Makes the next block start from the live values as they are now (construction only, before any
+// other thread can reach the processor).
+void VornProcessor::keepLiveValuesForNextBlock() noexcept
+{
+    for (size_t k = 0; k < blockValues.size(); ++k)
+        blockValues[k].store (Vorn::liveValue (rawParameters, (int)k), std::memory_order_relaxed);
+    blockTrim = currentTrim.load();
 }
 
 // Note on and off, all notes off, all sound off and the pitch wheel, on every channel; anything
@@ -188,7 +230,7 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
 
     case 0xe0:
         pitchBend = static_cast<float> ((d2 * 128 + d1) - wheelCentre) * wheelScale;
-        settings.bend = Vorn::bendVolts (rawParameters, pitchBend);
+        settings.bend = Vorn::bendVolts (blockParameters, pitchBend);
         break;
 
     default:
@@ -199,9 +241,9 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
 // Volume and trim, DC blocker and tanh saturation, then the same signal on both channels.
 void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const float volume = Vorn::liveValue (rawParameters, Vorn::ids()[Vorn::Role::volume]);
+    const float volume = Vorn::liveValue (blockParameters, Vorn::ids()[Vorn::Role::volume]);
     float gain = (volumeScale * volume) * outputScale;
-    gain = gain * usableTrim (currentTrim.load());
+    gain = gain * usableTrim (blockTrim);
 
     float* mix = mixBuffer.getWritePointer (0);
     const float r = dcBlocker.coeff;

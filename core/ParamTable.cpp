@@ -154,11 +154,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         const auto& def = paramDefs[i];
         const bool hasChoices = def.choices[0] != 0;
         const juce::NormalisableRange<float> range (def.minValue, def.maxValue, hasChoices ? 1.0f : 0.0f, 1.0f);
-        const auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+        const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes().withStringFromValueFunction (
             [i] (float value, int /*maximumLength*/) { return valueText (i, value); });
 
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID (def.id, 1), def.name, range,
-                                                                 def.defaultValue, attributes));
+        // The parameter state's own kind of float parameter: its live value follows a write that
+        // tells no listener, which a program switch relies on (the listeners are told afterwards).
+        layout.add (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+            juce::ParameterID (def.id, 1), def.name, range, def.defaultValue, attributes));
     }
 
     return layout;

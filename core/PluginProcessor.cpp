@@ -9,12 +9,23 @@ VornProcessor::VornProcessor()
       parameters (*this, nullptr, "Vorn", Vorn::createLayout())
 {
     for (int i = 0; i < Vorn::numParams; ++i)
+    {
         rawParameters[(size_t)i] = parameters.getRawParameterValue (Vorn::paramDefs[i].id);
+        blockParameters[(size_t)i] = &blockValues[(size_t)i];
+    }
+
+    // A write that tells no listener still reaches the live value only when it differs from the
+    // value the parameter last passed on; rewriting each value once makes that the current one.
+    for (auto* parameter : getParameters())
+        parameter->setValue (parameter->getValue());
 
     if (const auto& banks = Vorn::factoryBanks(); !banks.empty())
         currentBank = banks.front();
 
-    setCurrentProgram (0);
+    // Nobody listens yet: the host and the panel read the values when they attach.
+    selectProgram (0);
+    announcer.markAllHeard();
+    keepLiveValuesForNextBlock();
 }
 
 VornProcessor::~VornProcessor() = default;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Banks.h"
+#include "ChangeSequence.h"
 #include "Engine.h"
+#include "ParameterAnnouncer.h"
 #include "ParameterConversion.h"
 #include "Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 namespace Vorn
@@ -21,7 +24,7 @@ struct DcBlocker
 };
 
 // Samples per render slice: the voices render in slices this long, and MIDI takes effect at the
-// start of the slice that holds it.
+// start of the slice that holds it (an event at or after the block's end: its last slice).
 constexpr int renderSlice = 32;
 
 } // namespace Vorn
@@ -119,14 +122,29 @@ private:
     // Tells the host that the programs changed (names, bank), with only that flag set.
     void tellHostProgramsChanged();
 
+    // Makes program `index` current and writes its trim and values, telling nobody yet. False,
+    // changing nothing, for an index outside the bank.
+    bool selectProgram (int index);
+
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
     void renderLfos (int numSamples) noexcept;
     bool makeRoomFor (int numSamples) noexcept;
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
     void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void takeBlockValues() noexcept;
+    void keepLiveValuesForNextBlock() noexcept;
 
     Vorn::RawParameters rawParameters{};
+
+    // Tells the host and the panel of the values a program switch wrote (core/Programs.cpp).
+    Vorn::ParameterAnnouncer announcer{*this};
+
+    // A program switch or state restore writes the trim and up to 105 parameters one by one; the
+    // audio thread must see it as one change, never one program's sound at another's trim. Both
+    // write inside a scope of this sequence, and each block plays a copy of the values and trim
+    // taken when no change was under way (the previous block's copy otherwise).
+    Vorn::ChangeSequence programChange;
 
     // Guards currentBank, bankIndex and bankEdited, which hosts and the panel use from different
     // threads. The audio thread never takes it; nothing calls out to the host or the parameters
@@ -149,6 +167,13 @@ private:
     bool wasMono = false;
     double lfoPhase[Vorn::numLfos]{};
     juce::Random lfoRandom;
+
+    // The copy of the live values and trim that the current block plays (audio thread only, and
+    // construction). The values sit in atomics only so that the conversion reads them through the
+    // same interface as the live ones.
+    std::array<std::atomic<float>, Vorn::numParams> blockValues{};
+    Vorn::RawParameters blockParameters{};
+    float blockTrim = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornProcessor)
 };

@@ -34,25 +34,38 @@ int VornProcessor::getCurrentProgram()
 
 void VornProcessor::setCurrentProgram (int index)
 {
+    if (selectProgram (index))
+        announcer.announce();
+}
+
+bool VornProcessor::selectProgram (int index)
+{
     std::array<float, Vorn::numParams> values{};
+    float trim = 1.0f;
 
     {
         const juce::ScopedLock lock (bankLock);
         if (!inRange (index, currentBank.patches.size()))
-            return;
+            return false;
 
         const auto& patch = currentBank.patches[(size_t)index];
         for (size_t k = 0; k < values.size(); ++k)
             values[k] = k < patch.values.size() ? patch.values[k] : Vorn::paramDefs[k].defaultValue;
 
         currentProgram.store (index);
-        currentTrim.store (patch.trim);
+        trim = patch.trim;
     }
 
-    // Each parameter snaps the value to its range and tells the host and its listeners.
+    // The audio thread sees the trim and the values as one change. Each parameter snaps its value
+    // to its range; the listeners hear of the new values once all are written.
+    const Vorn::ChangeSequence::Scope change (programChange);
+    currentTrim.store (trim);
+
     for (int k = 0; k < Vorn::numParams; ++k)
         if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[(size_t)k]));
+            parameter->setValue (parameter->convertTo0to1 (values[(size_t)k]));
+
+    return true;
 }
 
 const juce::String VornProcessor::getProgramName (int index)

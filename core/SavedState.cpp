@@ -61,6 +61,9 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!state)
         return;
 
+    // The audio thread sees the restored trim and values as one change.
+    const Vorn::ChangeSequence::Scope change (programChange);
+
     {
         const juce::ScopedLock lock (bankLock);
         if (state->bank)
@@ -78,4 +81,8 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The saved live values win over the patch's stored ones: the patch is not applied.
     parameters.replaceState (state->tree);
+
+    // The host hands the state over and takes the values from the processor afterwards: nothing of
+    // a program switch before it is left to announce.
+    announcer.markAllHeard();
 }

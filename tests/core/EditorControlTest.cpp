@@ -143,6 +143,7 @@ TEST (EditorControl, SelectingAProgramShowsItsValuesOnEveryControl)
 {
     EditorRig rig;
     rig.processor.setCurrentProgram (7);
+    runPendingMessages(); // the controls hear of the switch from the message thread's queue
 
     for (auto* c : rig.panel().getControls())
     {

@@ -1,6 +1,7 @@
 #include "ProcessorRig.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -209,12 +210,21 @@ TEST (ProcessorAudio, PitchWheelTakesEffectFromItsSlice)
     EXPECT_EQ (play (0.0f, true), play (0.0f, false)) << "Bend Range 0 makes the wheel inaudible";
 }
 
-TEST (ProcessorAudio, EmptyBlockAppliesNoMidiAndEmptiesTheBuffer)
+// A block without samples renders nothing, but its events take effect from the next block on, so
+// that a note-off in it is not lost.
+TEST (ProcessorAudio, EmptyBlockRendersNothingButKeepsItsMidi)
 {
     ProcessorRig rig;
     rig.noteOn (69, 0);
     rig.render (0);
-    EXPECT_EQ (firstSound (rig.render (512)), -1);
+    const int first = firstSound (rig.render (512));
+    EXPECT_GE (first, 0);
+    EXPECT_LT (first, 4);
+
+    rig.noteOff (69, 0);
+    rig.render (0);
+    rig.renderSeconds (0.3);
+    EXPECT_LT (rms (rig.render (512)), 1e-4);
 }
 
 TEST (ProcessorAudio, LongerBlockThanAnnouncedIsRenderedWhole)
@@ -231,12 +241,46 @@ TEST (ProcessorAudio, LongerBlockThanAnnouncedIsRenderedWhole)
     EXPECT_TRUE (allFinite (next));
 }
 
-TEST (ProcessorAudio, EventsBeyondTheBlockAreDropped)
+// Events stamped at or after the block's end play in its last slice, in buffer order.
+TEST (ProcessorAudio, EventsAtOrAfterTheBlockEndPlayInTheLastSlice)
 {
-    ProcessorRig rig;
-    rig.noteOn (69, 600);
-    EXPECT_EQ (firstSound (rig.render (512)), -1);
-    EXPECT_EQ (firstSound (rig.render (512)), -1);
+    const struct
+    {
+        int blockSize;
+        int at;
+        int lastSlice;
+    } cases[] = {{512, 512, 480}, {512, 600, 480}, {512, std::numeric_limits<int>::max(), 480}, {100, 100, 96}};
+
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig;
+        rig.noteOn (69, c.at);
+        const int first = firstSound (rig.render (c.blockSize));
+        EXPECT_GE (first, c.lastSlice) << c.blockSize << " " << c.at;
+        EXPECT_LT (first, c.lastSlice + 4) << c.blockSize << " " << c.at;
+    }
+}
+
+// A host that stamps a note-off at the block length, or later, must not leave the note hanging.
+TEST (ProcessorAudio, NoteOffAtOrAfterTheBlockEndReleasesTheNote)
+{
+    const auto tailAfter = [] (std::initializer_list<std::pair<bool, int>> events)
+    {
+        ProcessorRig rig;
+        rig.noteOn (69, 0);
+        rig.render (512);
+        for (auto [on, at] : events)
+            on ? rig.noteOn (69, at) : rig.noteOff (69, at);
+        rig.render (512);
+        rig.renderSeconds (0.3);
+        return rms (rig.render (512));
+    };
+
+    EXPECT_GT (tailAfter ({}), 0.05) << "held without a note-off";
+    EXPECT_LT (tailAfter ({{false, 512}}), 1e-4) << "note-off at the block length";
+    EXPECT_LT (tailAfter ({{false, 900}}), 1e-4) << "note-off after the block";
+    EXPECT_LT (tailAfter ({{true, 512}, {false, 513}}), 1e-4) << "in buffer order: on, then off";
+    EXPECT_GT (tailAfter ({{false, 512}, {true, 513}}), 0.05) << "in buffer order: off, then on";
 }
 
 TEST (ProcessorAudio, SwitchingMonoPolyReleasesEveryVoice)
@@ -433,7 +477,8 @@ TEST (ProcessorAudio, DcBlockerRemovesAnOffsetWithItsTimeConstant)
 
         // The mean over whole periods of sin² at 880 Hz leaves only the offset.
         const auto window = static_cast<size_t> (std::lround (rate / 880.0 * 20.0));
-        const auto meanAt = [&] (double seconds) {
+        const auto meanAt = [&] (double seconds)
+        {
             const auto from = static_cast<size_t> (seconds * rate);
             double sum = 0.0;
             for (size_t i = from; i < from + window; ++i)

@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "StateTestSupport.h"
 #include "PluginProcessor.h"
 
@@ -16,11 +17,11 @@ const Bank& factory()
     return factoryBanks().front();
 }
 
-
 void expectParametersHold (VornProcessor& p, const Patch& patch)
 {
     for (int k = 0; k < numParams; ++k)
-        EXPECT_FLOAT_EQ (StateTest::value (p, k), StateTest::snapped (p, k, patch.values[(size_t)k])) << paramDefs[k].name;
+        EXPECT_FLOAT_EQ (StateTest::value (p, k), StateTest::snapped (p, k, patch.values[(size_t)k]))
+            << paramDefs[k].name;
 }
 
 juce::String repeated (const char* text, int times)
@@ -62,7 +63,15 @@ TEST_F (Programs, SelectingAProgramWritesItsValuesAndTrimWithoutAProgramChange)
     EXPECT_EQ (p.getCurrentProgram(), 3);
     EXPECT_EQ (p.getCurrentTrim(), factory().patches[3].trim);
     expectParametersHold (p, factory().patches[3]);
-    EXPECT_EQ (log.parameterChanges, numParams);
+
+    // Each value that changed is told once, from the message thread's queue (ProgramAnnouncementTest
+    // has the details).
+    MessageLoop::runPendingMessages();
+    int changed = 0;
+    for (int k = 0; k < numParams; ++k)
+        changed += StateTest::snapped (p, k, factory().patches[0].values[(size_t)k]) !=
+                   StateTest::snapped (p, k, factory().patches[3].values[(size_t)k]);
+    EXPECT_EQ (log.parameterChanges, changed);
     EXPECT_EQ (log.programChanges + log.otherChanges, 0);
     EXPECT_FALSE (p.isBankEdited());
 }
@@ -188,7 +197,8 @@ TEST_F (Programs, SelectingDropsUnstoredEdits)
     StateTest::setValue (p, volume, 0.5f);
     p.setCurrentProgram (2);
     p.setCurrentProgram (1);
-    EXPECT_FLOAT_EQ (StateTest::value (p, volume), StateTest::snapped (p, volume, factory().patches[1].values[(size_t)volume]));
+    EXPECT_FLOAT_EQ (StateTest::value (p, volume),
+                     StateTest::snapped (p, volume, factory().patches[1].values[(size_t)volume]));
 }
 
 TEST_F (Programs, CaptureFillsAPatchOfAnyLength)
