@@ -1,5 +1,6 @@
 #include "Banks.h"
 
+#include "FrameworkNumber.h"
 #include "Params.h"
 #include "VornAssets.h"
 
@@ -13,7 +14,7 @@ const char* const factoryBankName = "Vorn (built in)";
 
 float readBankNumber (const juce::String& text) noexcept
 {
-    const double v = text.getDoubleValue();
+    const double v = readFrameworkNumber (text.toRawUTF8());
 
     // Converting a double beyond the float range is undefined; IEEE rounding would give an infinity.
     if (std::abs (v) > (double) std::numeric_limits<float>::max())

@@ -1,5 +1,6 @@
 #include "PatchFileText.h"
 
+#include "FrameworkNumber.h"
 #include "PatchValue.h"
 #include "SafeXml.h"
 
@@ -46,7 +47,7 @@ std::optional<PatchFileContents> readPatchFileData (const void* data, std::size_
     {
         const auto child = tree.getChildWithProperty (idId, juce::String (paramDefs[k].id));
         if (child.isValid())
-            contents.values.emplace_back (k, patchValue (k, static_cast<double> (child[valueId])));
+            contents.values.emplace_back (k, patchValue (k, readFrameworkNumber (child[valueId])));
     }
 
     if (tree.hasProperty (nameId))

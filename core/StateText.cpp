@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include "FrameworkNumber.h"
 #include "PatchValue.h"
 #include "SafeXml.h"
 
@@ -22,12 +23,6 @@ namespace Vorn
 namespace
 {
 
-const juce::Identifier programId ("program");
-const juce::Identifier bankId ("bank");
-const juce::Identifier trimId ("trim");
-const juce::Identifier bankNameId ("bankName");
-const juce::Identifier bankDataId ("bankData");
-const juce::Identifier bankTrimsId ("bankTrims");
 const juce::Identifier viewId ("view");
 const juce::Identifier idId ("id");
 const juce::Identifier valueId ("value");
@@ -124,7 +119,7 @@ Patch readPatchLine (const char* line, std::size_t length, std::string& scratch)
 // A number as the framework reads it from text, narrowed to single precision, when that is finite.
 std::optional<float> finiteNumber (const juce::var& value)
 {
-    const auto number = static_cast<double> (value);
+    const auto number = readFrameworkNumber (value);
     if (!std::isfinite (number) || std::abs (number) > (double)std::numeric_limits<float>::max())
         return {};
     return static_cast<float> (number);
@@ -154,7 +149,7 @@ double readNumberText (const char* text, std::size_t length) noexcept
     // and converts the rest with strtod. For "-digits.digits" of up to 64 characters the same exact
     // value is put together here and converted, correctly rounded as strtod does, by from_chars.
     constexpr int maxSignificantDigits = 18;
-    const auto slow = [text] { return juce::CharPointer_UTF8 (text).getDoubleValue(); };
+    const auto slow = [text] { return readFrameworkNumber (text); };
 
 #if defined(_WIN32)
     // The shortcut matches the framework only where the C library's strtod rounds correctly, as
@@ -310,7 +305,7 @@ bool readBankDataText (const juce::String& name, const juce::String& dataText, c
         if (trims[j].isEmpty())
             continue;
 
-        const float trim = narrowed (trims[j].getDoubleValue());
+        const float trim = narrowed (readFrameworkNumber (trims[j].toRawUTF8()));
         result.patches[j].trim = std::isnan (trim) ? 1.0f : juce::jlimit (0.01f, 100.0f, trim);
     }
 
@@ -357,11 +352,11 @@ std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, 
         return readIntText (tree[name].toString());
     };
 
-    const auto bankData = tree[bankDataId].toString();
+    const auto bankData = tree[StateAttribute::bankData].toString();
     if (bankData.isNotEmpty())
     {
         Bank bank;
-        if (!readBankDataText (tree[bankNameId].toString(), bankData, tree[bankTrimsId].toString(), bank))
+        if (!readBankDataText (tree[StateAttribute::bankName].toString(), bankData, tree[StateAttribute::bankTrims].toString(), bank))
             return {};
 
         if (!bank.patches.empty())
@@ -369,11 +364,11 @@ std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, 
             state.bank = std::move (bank);
             state.bankEdited = true;
         }
-        state.bankIndex = intProperty (bankId).value_or (-1);
+        state.bankIndex = intProperty (StateAttribute::bank).value_or (-1);
     }
     else
     {
-        const int index = intProperty (bankId).value_or (0);
+        const int index = intProperty (StateAttribute::bank).value_or (0);
         if (index >= 0 && (size_t)index < factoryBanks.size())
         {
             state.bank = factoryBanks[(size_t)index];
@@ -382,24 +377,24 @@ std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, 
         }
     }
 
-    state.program = intProperty (programId).value_or (0);
-    state.trim = tree.hasProperty (trimId) ? finiteNumberOr (tree[trimId], 1.0f) : 1.0f;
+    state.program = intProperty (StateAttribute::program).value_or (0);
+    state.trim = tree.hasProperty (StateAttribute::trim) ? finiteNumberOr (tree[StateAttribute::trim], 1.0f) : 1.0f;
 
-    for (const auto* name : {&programId, &bankId, &bankNameId, &bankDataId, &bankTrimsId, &trimId, &viewId})
+    for (const auto* name : {&StateAttribute::program, &StateAttribute::bank, &StateAttribute::bankName, &StateAttribute::bankData, &StateAttribute::bankTrims, &StateAttribute::trim, &viewId})
         tree.removeProperty (*name, nullptr);
 
     // A saved value is read as a number and the parameter's conversion brings it into the range,
     // but NaN has no place in the range and a magnitude beyond single precision cannot be
-    // narrowed: those take the value every reader gives them.
+    // narrowed: those take the value every reader gives them. The number replaces the text, so
+    // the framework never reads the text itself.
     for (auto child : tree)
     {
         const int row = rowOfId (child[idId].toString());
         if (row < 0 || !child.hasProperty (valueId))
             continue;
 
-        const auto saved = static_cast<double> (child[valueId]);
-        if (!finiteNumber (saved))
-            child.setProperty (valueId, patchValue (row, saved), nullptr);
+        const auto saved = readFrameworkNumber (child[valueId]);
+        child.setProperty (valueId, finiteNumber (saved) ? saved : (double)patchValue (row, saved), nullptr);
     }
 
     return state;

@@ -175,6 +175,10 @@ TEST (BankLoader, OutOfRangeAndNonFiniteNumbersNarrowSafely)
     EXPECT_EQ (Vorn::readBankNumber ("inf"), std::numeric_limits<float>::infinity());
     EXPECT_TRUE (std::isnan (Vorn::readBankNumber ("nan")));
     EXPECT_EQ (Vorn::readBankNumber ("3.4028234e38"), std::numeric_limits<float>::max());
+    // Exponents too long for an int, as a damaged file may hold.
+    EXPECT_EQ (Vorn::readBankNumber ("-7e98765432109"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ (Vorn::readBankNumber ("7e-98765432109"), 0.0f);
+    EXPECT_EQ (Vorn::readBankNumber ("75e-0000000000000000000001x"), 7.5f);
 
     const auto bank = readTexts ("Odd,nan,inf,-1e300\n", "1e300");
     ASSERT_EQ (bank.patches.size(), 1u);

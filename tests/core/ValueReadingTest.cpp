@@ -46,6 +46,10 @@ const NumberCase numberCases[] = {
     {"BelowTheRange", "-25", -25.0f, Expect::Minimum},
     {"BeyondSinglePrecision", "1e39", inf, Expect::Maximum},
     {"BelowSinglePrecision", "-1e39", -inf, Expect::Minimum},
+    // The framework would gather these exponents in an int and overflow.
+    {"ExponentBeyondAnInt", "1e12345678901", inf, Expect::Maximum},
+    {"NegativeExponentBeyondAnInt", "5e-12345678901", 0.0f, Expect::AsWritten},
+    {"ExponentWithManyLeadingZeros", "2.5e-00000000000000000001", 0.25f, Expect::AsWritten},
 };
 
 const char* const parameterName = "Osc 1 Level"; // 0..10, default 7.95
