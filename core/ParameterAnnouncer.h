@@ -35,8 +35,9 @@ public:
     // Takes every parameter's current value as known to the listeners.
     void markAllHeard() noexcept;
 
-    // Announces the unheard values now when called on the message thread, otherwise as soon as the
-    // message thread gets to it (several requests before then make one announcement).
+    // Announces the unheard values as soon as the message thread gets to it, from any thread,
+    // that one included; the values are read then, and several requests before then make one
+    // announcement.
     void announce();
 
 private:

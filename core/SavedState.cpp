@@ -11,18 +11,6 @@
 // A restore reads and checks everything into a local record first (readStateChunk) and only then
 // applies it, so a chunk that is refused at any point leaves the processor exactly as it was.
 
-namespace
-{
-
-const juce::Identifier programId ("program");
-const juce::Identifier bankId ("bank");
-const juce::Identifier trimId ("trim");
-const juce::Identifier bankNameId ("bankName");
-const juce::Identifier bankDataId ("bankData");
-const juce::Identifier bankTrimsId ("bankTrims");
-
-} // namespace
-
 void VornProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     using namespace Vorn;
@@ -40,15 +28,15 @@ void VornProcessor::getStateInformation (juce::MemoryBlock& destData)
             editedBank = currentBank;
     }
 
-    tree.setProperty (programId, program, nullptr);
-    tree.setProperty (bankId, index, nullptr);
-    tree.setProperty (trimId, (double)currentTrim.load(), nullptr);
+    tree.setProperty (StateAttribute::program, program, nullptr);
+    tree.setProperty (StateAttribute::bank, index, nullptr);
+    tree.setProperty (StateAttribute::trim, (double)currentTrim.load(), nullptr);
 
     if (editedBank)
     {
-        tree.setProperty (bankNameId, editedBank->name, nullptr);
-        tree.setProperty (bankDataId, bankDataText (*editedBank), nullptr);
-        tree.setProperty (bankTrimsId, bankTrimsText (*editedBank), nullptr);
+        tree.setProperty (StateAttribute::bankName, editedBank->name, nullptr);
+        tree.setProperty (StateAttribute::bankData, bankDataText (*editedBank), nullptr);
+        tree.setProperty (StateAttribute::bankTrims, bankTrimsText (*editedBank), nullptr);
     }
 
     if (const auto xml = tree.createXml())

@@ -33,6 +33,17 @@ constexpr std::size_t maxStateValueBytes = 47;
 constexpr std::size_t maxStateLineBytes = maxStateNameBytes + (std::size_t)numParams * maxStateValueBytes + 5;
 constexpr std::size_t maxStateTextBytes = (std::size_t)maxStatePrograms * maxStateLineBytes + (1u << 20);
 
+// The attributes the state's root carries beside the parameter tree.
+namespace StateAttribute
+{
+inline const juce::Identifier program ("program");
+inline const juce::Identifier bank ("bank");
+inline const juce::Identifier trim ("trim");
+inline const juce::Identifier bankName ("bankName");
+inline const juce::Identifier bankData ("bankData");
+inline const juce::Identifier bankTrims ("bankTrims");
+} // namespace StateAttribute
+
 // Everything a restore changes, read and checked before anything is applied.
 struct RestoredState
 {
