@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows standalone program under Wine: starts it on a virtual display with no
 # audio device, checks that its window is up at the panel's size after a few seconds, closes it
-# as a user closing the window would (taskkill without /F posts WM_CLOSE to its windows) and
-# expects it to quit by itself with status 0.
-#   smoke-wine.sh <path of Vorn.exe>
+# as a user closing the window would (a WM_CLOSE to that window alone, sent by the helper
+# vorn_close_window) and expects it to quit by itself with status 0.
+#   smoke-wine.sh <path of Vorn.exe> <path of vorn_close_window.exe>
 # WINEPREFIX names the Wine folder to use (the build's own when run from CTest).
 set -euo pipefail
 app="$1"
+closer="$2"
 [ -f "$app" ] || { echo "no program at $app"; exit 1; }
+[ -f "$closer" ] || { echo "no program at $closer"; exit 1; }
 export WINEDEBUG=-all
 
 scratch="$(mktemp -d)"
@@ -40,7 +42,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     # Closed as a user would; the request is repeated every 10 s in case it came before the
     # program could take it (a busy machine slows Wine down).
     for attempt in 1 2 3 4; do
-        wine taskkill /IM "$(basename "$0")" >"$1/taskkill.txt" 2>&1 || cat "$1/taskkill.txt"
+        wine "$2" Vorn || echo "no window \"Vorn\" to close"
         for _ in $(seq 100); do
             kill -0 "$pid" 2>/dev/null || break 2
             sleep 0.1
@@ -54,4 +56,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     wait "$pid" || status=$?
     echo "the program closed with status $status"
     exit "$status"
-' "$app" "$scratch"
+' "$app" "$scratch" "$closer"

@@ -15,7 +15,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target vorn_render_agreement -j"$jobs"
 
 cmake --build "$windows_build" -j"$jobs" --target Vorn_VST3 Vorn_Standalone \
-      vorn_engine_tests vorn_core_tests vorn_vst3_tests vorn_vst3_interface_tests vorn_render_agreement
+      vorn_engine_tests vorn_core_tests vorn_vst3_tests vorn_vst3_interface_tests vorn_render_agreement \
+      vorn_close_window
 cd "$windows_build"
 # Wine's processes start faster with its server kept running for the whole run; it is stopped
 # at the end so that nothing of the run stays behind.
