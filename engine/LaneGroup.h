@@ -417,8 +417,8 @@ struct GroupRender
     }
 
     // Before the filters of a chunk: a filter at rest with nothing coming in stays at rest and
-    // puts out silence, and is skipped; a filter whose cutoff nothing modulates keeps one set of
-    // coefficients.
+    // puts out silence, and is skipped; the coefficients of the cutoff the filter last used are
+    // kept (see setCutoff).
     void beginFilters (const SliceSetup& st, int n) noexcept
     {
         const F zero = splat (0.0f);
@@ -432,8 +432,19 @@ struct GroupRender
             running[l] = maskBits (awake & active) != 0;
 
             if (running[l] && !cutoffModulated[l])
-                setCoefficients (st, l, splat (st.filter[l].cutoff));
+                setCutoff (st, l, splat (st.filter[l].cutoff));
         }
+    }
+
+    // The coefficients for a cutoff in volts, computed only where a sounding voice's cutoff
+    // differs from the one they were last computed for: a cutoff that holds still, as under an
+    // envelope in sustain, costs nothing from sample to sample.
+    VORN_LANE_INLINE void setCutoff (const SliceSetup& st, int l, F volts) noexcept
+    {
+        if (maskBits ((volts != cutoff[l]) & active) == 0)
+            return;
+        cutoff[l] = volts;
+        setCoefficients (st, l, volts);
     }
 
     VORN_LANE_INLINE void setCoefficients (const SliceSetup& st, int l, F volts) noexcept
@@ -459,7 +470,7 @@ struct GroupRender
 
             const FilterSetup& f = st.filter[l];
             if (cutoffModulated[l])
-                setCoefficients (st, l, splat (f.cutoff) + in.cutoff[l][i]);
+                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
 
             if (f.ladder)
             {
@@ -484,13 +495,26 @@ struct GroupRender
         }
     }
 
-    // Each voice's output into the mix, voice by voice, as the plain render adds them.
+    // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
+    // samples at a time, the outputs turned from one row per sample into one column per voice.
     void mix (float* out, int s0, int n) const noexcept
     {
+        int i = 0;
+        for (; i + laneWidth <= n; i += laneWidth)
+        {
+            F voice[laneWidth];
+            columnsOf (y[i], voice);
+            F sum = loadF (out + s0 + i);
+            for (int l = 0; l < laneWidth; ++l)
+                if ((bits >> l) & 1)
+                    sum = sum + voice[l];
+            storeF (out + s0 + i, sum);
+        }
+
         for (int l = 0; l < laneWidth; ++l)
             if ((bits >> l) & 1)
-                for (int i = 0; i < n; ++i)
-                    out[s0 + i] += y[i][l];
+                for (int j = i; j < n; ++j)
+                    out[s0 + j] += y[j][l];
     }
 
     // The state back into the lanes of the sounding voices.
@@ -512,6 +536,8 @@ struct GroupRender
     bool cutoffModulated[numFilters]{};
     FilterLanes filters[numFilters];
     F ladderGain[numFilters];
+    F cutoff[numFilters]{splat (std::numeric_limits<float>::quiet_NaN()),
+                         splat (std::numeric_limits<float>::quiet_NaN())}; // of the coefficients
     LadderCoefficients ladder[numFilters];
     SvfCoefficients svf[numFilters];
     bool running[numFilters]{};

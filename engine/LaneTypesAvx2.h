@@ -224,6 +224,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return {_mm256_mullo_epi32 (a.v, b.v)};
 }
+inline I min (I a, I b) noexcept
+{
+    return {_mm256_min_epi32 (a.v, b.v)};
+}
+inline I max (I a, I b) noexcept
+{
+    return {_mm256_max_epi32 (a.v, b.v)};
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -413,6 +421,39 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     _mm256_storeu_ps (out, x.v);
+}
+
+// The eight rows of eight floats at rows (32-byte aligned) as eight columns: column l holds lane l
+// of every row.
+inline void columnsOf (const float* rows, F (&column)[8]) noexcept
+{
+    __m256 r[8];
+    for (int j = 0; j < 8; ++j)
+        r[j] = _mm256_load_ps (rows + 8 * j);
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    column[0] = {_mm256_permute2f128_ps (u0, u4, 0x20)};
+    column[1] = {_mm256_permute2f128_ps (u1, u5, 0x20)};
+    column[2] = {_mm256_permute2f128_ps (u2, u6, 0x20)};
+    column[3] = {_mm256_permute2f128_ps (u3, u7, 0x20)};
+    column[4] = {_mm256_permute2f128_ps (u0, u4, 0x31)};
+    column[5] = {_mm256_permute2f128_ps (u1, u5, 0x31)};
+    column[6] = {_mm256_permute2f128_ps (u2, u6, 0x31)};
+    column[7] = {_mm256_permute2f128_ps (u3, u7, 0x31)};
 }
 
 #elif VORN_LANE_WIDTH == 4
@@ -629,6 +670,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return {_mm_mullo_epi32 (a.v, b.v)};
 }
+inline I min (I a, I b) noexcept
+{
+    return {_mm_min_epi32 (a.v, b.v)};
+}
+inline I max (I a, I b) noexcept
+{
+    return {_mm_max_epi32 (a.v, b.v)};
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -804,6 +853,18 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     _mm_storeu_ps (out, x.v);
+}
+
+// The four rows of four floats at rows (16-byte aligned) as four columns.
+inline void columnsOf (const float* rows, F (&column)[4]) noexcept
+{
+    __m128 r0 = _mm_load_ps (rows), r1 = _mm_load_ps (rows + 4), r2 = _mm_load_ps (rows + 8),
+           r3 = _mm_load_ps (rows + 12);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    column[0] = {r0};
+    column[1] = {r1};
+    column[2] = {r2};
+    column[3] = {r3};
 }
 
 #else

@@ -235,6 +235,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return wrap (unsignedOf (a) * unsignedOf (b));
 }
+inline I min (I a, I b) noexcept
+{
+    return a.v < b.v ? a : b;
+}
+inline I max (I a, I b) noexcept
+{
+    return a.v > b.v ? a : b;
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -351,4 +359,10 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     *out = x.v;
+}
+
+// One row of one float as its one column.
+inline void columnsOf (const float* rows, F (&column)[1]) noexcept
+{
+    column[0] = {rows[0]};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings.h"
+#include "SliceSetup.h"
 #include "VoiceState.h"
 
 #include <cstdint>
@@ -101,6 +102,9 @@ struct VoiceLanes
     alignas (32) LaneArray<float> increment[4]{};
     alignas (32) LaneArray<std::int32_t> incrementPrecise[4]{};
     double incrementRate = 0.0;
+
+    // The settings of the last render call as the per-sample work reads them.
+    SliceSetup setup;
 };
 
 } // namespace Vorn
