@@ -147,7 +147,9 @@ void setEnvelopeCoefficients (EnvSetup& e, const EnvSettings& knobs, float sampl
 void updateSliceSetup (SliceSetup& s, const Settings& st, const Wavetables& tables) noexcept
 {
     s.sampleRate = static_cast<float> (st.sampleRate);
-    s.mod = ModPlan{};
+    // The plan starts empty (its terms are written before they are read).
+    std::fill (std::begin (s.mod.count), std::end (s.mod.count), 0);
+    std::fill (std::begin (s.mod.used), std::end (s.mod.used), false);
 
     for (int k = 0; k < numEnvelopes; ++k)
     {

@@ -1,9 +1,11 @@
 #pragma once
 
 // The instruction sets the voices render with. The voices of a voice set are computed side by
-// side, one voice per lane of a vector register: eight lanes with AVX2 and FMA, four with SSE2
-// (every x86-64 processor), one at a time elsewhere. The widest path the processor supports is
-// chosen on first use; tests and benchmarks may choose another for the whole process.
+// side, one voice per lane of a vector register: eight or four lanes with AVX2 and FMA, four with
+// SSE2 (every x86-64 processor), one at a time elsewhere; with AVX2 or SSE2 a voice that sounds
+// without enough others beside it renders alone, several of its samples side by side. The widest
+// path the processor supports is chosen on first use; tests and benchmarks may choose another for
+// the whole process.
 
 namespace Vorn
 {
