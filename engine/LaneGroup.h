@@ -256,6 +256,15 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
     const F zero = splat (0.0f);
     D phase = state.phase[k];
 
+    // A morphing oscillator whose shape holds still through the chunk finds its frames once.
+    MorphPoint steadyMorph;
+    bool morphSteady = heard && o.morph;
+    if (morphSteady && shapeMod != nullptr)
+        for (int i = 1; i < n && morphSteady; ++i)
+            morphSteady = maskBits (shapeMod[i] == shapeMod[0]) == (1 << laneWidth) - 1;
+    if (morphSteady)
+        steadyMorph = morphPointOf (o, shapeOf (shapeMod != nullptr ? shapeMod[0] : zero, o.shape));
+
     for (int i = 0; i < n; ++i)
     {
         F volts = pitchOffset + c.pitch[i];
@@ -273,7 +282,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
         if (heard)
         {
             const F shape = shapeOf (shapeMod != nullptr ? shapeMod[i] : zero, o.shape);
-            const F out = splat (5.0f) * tableValue (o, ph, inc, shape);
+            const F out = splat (5.0f) * tableValue (o, ph, inc, shape, morphSteady ? &steadyMorph : nullptr);
             if (ringReads)
                 c.oscOut[k][i] = out;
             if (routed)

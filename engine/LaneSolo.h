@@ -308,6 +308,12 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
     soloIncrements (increments, st.sampleRate, n, c);
     soloPhases (state.phase[k], n, o.sync, leaveSync, c);
 
+    // A morphing oscillator whose shape holds still through the chunk finds its frames once.
+    const bool morphSteady = heard && o.morph && (shapeMod == nullptr || allEqual (shapeMod, n, shapeMod[0]));
+    MorphPoint steadyMorph;
+    if (morphSteady)
+        steadyMorph = morphPointOf (o, shapeOf (splat (shapeMod != nullptr ? shapeMod[0] : 0.0f), o.shape));
+
     for (int i = 0; i < n; i += samplesWidth)
     {
         const F ph = at (c.phase, i);
@@ -316,7 +322,7 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
         if (heard)
         {
             const F shape = shapeOf (shapeMod != nullptr ? at (shapeMod, i) : zero, o.shape);
-            const F out = splat (5.0f) * tableValue (o, ph, inc, shape);
+            const F out = splat (5.0f) * tableValue (o, ph, inc, shape, morphSteady ? &steadyMorph : nullptr);
             if (ringReads)
                 storeF (c.oscOut[k] + i, out);
             if (routed)

@@ -27,7 +27,8 @@ VoicePath voicePath() noexcept;
 // and no change, when the path is not available. Not for use while audio runs.
 bool selectVoicePath (VoicePath path) noexcept;
 
-// The lane functions of VectorMath.h, as each path computes them.
+// The lane functions of VectorMath.h, and the oscillators' choice of level, as each path computes
+// them.
 enum class VectorMathFunction
 {
     preciseExp2,
@@ -35,7 +36,8 @@ enum class VectorMathFunction
     fastSin,
     fastExp2,
     fastTan,
-    fastTanh
+    fastTanh,
+    mipLevel // the oscillators' band-limited level for an increment, as a float
 };
 
 // out[i] = f (in[i]) for i = 0 .. n - 1, computed on the path's lanes (false when the path is not
