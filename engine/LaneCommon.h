@@ -4,16 +4,15 @@
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
 // of one instruction set after that set's lane types (see LaneKernel.h).
 
-// x held to lo..hi (lo < hi); a NaN takes lo.
+// x held to lo..hi (lo < hi); a NaN takes lo (max (x, lo) is x > lo ? x : lo).
 VORN_LANE_INLINE F clampOrLow (F x, float lo, float hi) noexcept
 {
-    return select (x > splat (lo), min (x, splat (hi)), splat (lo));
+    return min (max (x, splat (lo)), splat (hi));
 }
 
 VORN_LANE_INLINE I clampInt (I x, int lo, int hi) noexcept
 {
-    x = select (x < splatInt (lo), splatInt (lo), x);
-    return select (x > splatInt (hi), splatInt (hi), x);
+    return min (max (x, splatInt (lo)), splatInt (hi));
 }
 
 // Stores x where keep is set; the other lanes of p keep their values.

@@ -19,6 +19,8 @@ inline F evaluateLanes (VectorMathFunction f, F x) noexcept
         return fastTan (x);
     case VectorMathFunction::fastTanh:
         return fastTanh (x);
+    case VectorMathFunction::mipLevel:
+        return toFloat (mipLevelOf (x));
     }
     return x;
 }

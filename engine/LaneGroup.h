@@ -97,6 +97,8 @@ struct SourceScratch
     F lfo[numLfos][chunkLength];           // LFO k's sample, 0 while held back
     F mod[numModTargets][chunkLength];     // the sums the plan fills
     F fmSine[chunkLength];                 // oscillator 1's 5 sin (2 pi phase)
+    F inc[chunkLength];                    // the oscillator's increment
+    F phase[chunkLength];                  // the oscillator's phase, in single precision
     M wrapped[chunkLength];                // oscillator 1 wrapped
     F syncFraction[chunkLength];           // oscillator 1's phase after a wrap
     F syncInc[chunkLength];                // oscillator 1's increment
@@ -233,69 +235,88 @@ inline void runModulation (GroupState& state, const SliceSetup& st, M active, in
     }
 }
 
-// Step 5 for oscillator k: increments, sync, the table value and its level into the buses, and
-// the phase advance; oscillator 1 leaves its sine and wraps for the others.
+// Step 5 for oscillator k, in two passes through the chunk: the pitches, increments, sync and
+// phases (oscillator 1 leaving its wraps and its sine for the others), then the table values with
+// their levels into the buses. Each pass holds less at once than one would, so that its values
+// stay in registers.
 inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n, IncrementCache& increments,
                            SourceScratch& c, FilterInput& in) noexcept
 {
     const OscSetup& o = st.osc[k];
     const ModPlan& plan = st.mod;
-    const F sampleRate = splat (st.sampleRate);
-    const F pitchOffset = splat (o.pitch);
-    const F fm = splat (o.fm);
-    const bool hasFm = o.fm != 0.0f; // a depth of 0 adds nothing
-    const bool sync = o.sync;
-    const bool heard = o.heard;
-    const bool routed = heard && isRouted (o.route);
-    const bool ringReads = st.ring && k > 0 && (st.ringInput1 == k || st.ringInput2 == k);
-    const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
-    const bool leaveSine = k == 0 && st.fmSine;
     const F* pitchMod = plan.has (modPitch1 + k) ? c.mod[modPitch1 + k] : nullptr;
     const F* shapeMod = plan.has (modShape1 + k) ? c.mod[modShape1 + k] : nullptr;
     const F* levelMod = plan.has (modLevel1 + k) ? c.mod[modLevel1 + k] : nullptr;
     const F zero = splat (0.0f);
-    D phase = state.phase[k];
+
+    {
+        const F sampleRate = splat (st.sampleRate);
+        const F pitchOffset = splat (o.pitch);
+        const F fm = splat (o.fm);
+        const bool hasFm = o.fm != 0.0f; // a depth of 0 adds nothing
+        const bool sync = o.sync;
+        const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
+        const bool leaveSine = k == 0 && st.fmSine;
+        D phase = state.phase[k];
+
+        for (int i = 0; i < n; ++i)
+        {
+            F volts = pitchOffset + c.pitch[i];
+            if (pitchMod != nullptr)
+                volts = volts + pitchMod[i];
+            if (hasFm)
+                volts = volts + fm * c.fmSine[i] * splat (0.1f);
+            const F inc = increments (volts, sampleRate);
+
+            if (sync)
+                syncPhase (phase, {widen (c.wrapped[i]), c.syncFraction[i], c.syncInc[i]}, inc);
+
+            const F ph = toFloat (phase);
+            c.inc[i] = inc;
+            c.phase[i] = ph;
+
+            const MD wrapped = advancePhase (phase, inc);
+
+            if (leaveSync)
+            {
+                c.wrapped[i] = narrow (wrapped);
+                c.syncFraction[i] = toFloat (phase);
+                c.syncInc[i] = inc;
+            }
+            if (leaveSine)
+                c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * ph);
+        }
+
+        state.phase[k] = phase;
+    }
+
+    if (!o.heard)
+        return;
+
+    // A morphing oscillator whose shape holds still through the chunk finds its frames once.
+    MorphPoint steadyMorph;
+    bool morphSteady = o.morph;
+    if (morphSteady && shapeMod != nullptr)
+        for (int i = 1; i < n && morphSteady; ++i)
+            morphSteady = maskBits (shapeMod[i] == shapeMod[0]) == (1 << laneWidth) - 1;
+    if (morphSteady)
+        steadyMorph = morphPointOf (o, shapeOf (shapeMod != nullptr ? shapeMod[0] : zero, o.shape));
+
+    const bool routed = isRouted (o.route);
+    const bool ringReads = st.ring && k > 0 && (st.ringInput1 == k || st.ringInput2 == k);
 
     for (int i = 0; i < n; ++i)
     {
-        F volts = pitchOffset + c.pitch[i];
-        if (pitchMod != nullptr)
-            volts = volts + pitchMod[i];
-        if (hasFm)
-            volts = volts + fm * c.fmSine[i] * splat (0.1f);
-        const F inc = increments (volts, sampleRate);
-
-        if (sync)
-            syncPhase (phase, {widen (c.wrapped[i]), c.syncFraction[i], c.syncInc[i]}, inc);
-
-        const F ph = toFloat (phase);
-
-        if (heard)
+        const F shape = shapeOf (shapeMod != nullptr ? shapeMod[i] : zero, o.shape);
+        const F out = splat (5.0f) * tableValue (o, c.phase[i], c.inc[i], shape, morphSteady ? &steadyMorph : nullptr);
+        if (ringReads)
+            c.oscOut[k][i] = out;
+        if (routed)
         {
-            const F shape = shapeOf (shapeMod != nullptr ? shapeMod[i] : zero, o.shape);
-            const F out = splat (5.0f) * tableValue (o, ph, inc, shape);
-            if (ringReads)
-                c.oscOut[k][i] = out;
-            if (routed)
-            {
-                const F level = levelMod != nullptr ? splat (o.level) + levelMod[i] : splat (o.level);
-                addToRoute (in, o.route, i, level * out * splat (0.1f));
-            }
+            const F level = levelMod != nullptr ? splat (o.level) + levelMod[i] : splat (o.level);
+            addToRoute (in, o.route, i, level * out * splat (0.1f));
         }
-
-        const MD wrapped = advancePhase (phase, inc);
-
-        if (leaveSync)
-        {
-            c.wrapped[i] = narrow (wrapped);
-            c.syncFraction[i] = toFloat (phase);
-            c.syncInc[i] = inc;
-        }
-        if (leaveSine)
-            c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * ph);
     }
-
-    state.phase[k] = phase;
 }
 
 // Step 6: the noise or sub through the sample-and-hold (the chosen generator runs every sample),
@@ -417,8 +438,8 @@ struct GroupRender
     }
 
     // Before the filters of a chunk: a filter at rest with nothing coming in stays at rest and
-    // puts out silence, and is skipped; a filter whose cutoff nothing modulates keeps one set of
-    // coefficients.
+    // puts out silence, and is skipped; the coefficients of the cutoff the filter last used are
+    // kept (see setCutoff).
     void beginFilters (const SliceSetup& st, int n) noexcept
     {
         const F zero = splat (0.0f);
@@ -432,8 +453,19 @@ struct GroupRender
             running[l] = maskBits (awake & active) != 0;
 
             if (running[l] && !cutoffModulated[l])
-                setCoefficients (st, l, splat (st.filter[l].cutoff));
+                setCutoff (st, l, splat (st.filter[l].cutoff));
         }
+    }
+
+    // The coefficients for a cutoff in volts, computed only where a sounding voice's cutoff
+    // differs from the one they were last computed for: a cutoff that holds still, as under an
+    // envelope in sustain, costs nothing from sample to sample.
+    VORN_LANE_INLINE void setCutoff (const SliceSetup& st, int l, F volts) noexcept
+    {
+        if (maskBits ((volts != cutoff[l]) & active) == 0)
+            return;
+        cutoff[l] = volts;
+        setCoefficients (st, l, volts);
     }
 
     VORN_LANE_INLINE void setCoefficients (const SliceSetup& st, int l, F volts) noexcept
@@ -459,7 +491,7 @@ struct GroupRender
 
             const FilterSetup& f = st.filter[l];
             if (cutoffModulated[l])
-                setCoefficients (st, l, splat (f.cutoff) + in.cutoff[l][i]);
+                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
 
             if (f.ladder)
             {
@@ -484,13 +516,26 @@ struct GroupRender
         }
     }
 
-    // Each voice's output into the mix, voice by voice, as the plain render adds them.
+    // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
+    // samples at a time, the outputs turned from one row per sample into one column per voice.
     void mix (float* out, int s0, int n) const noexcept
     {
+        int i = 0;
+        for (; i + laneWidth <= n; i += laneWidth)
+        {
+            F voice[laneWidth];
+            columnsOf (y[i], voice);
+            F sum = loadF (out + s0 + i);
+            for (int l = 0; l < laneWidth; ++l)
+                if ((bits >> l) & 1)
+                    sum = sum + voice[l];
+            storeF (out + s0 + i, sum);
+        }
+
         for (int l = 0; l < laneWidth; ++l)
             if ((bits >> l) & 1)
-                for (int i = 0; i < n; ++i)
-                    out[s0 + i] += y[i][l];
+                for (int j = i; j < n; ++j)
+                    out[s0 + j] += y[j][l];
     }
 
     // The state back into the lanes of the sounding voices.
@@ -512,6 +557,8 @@ struct GroupRender
     bool cutoffModulated[numFilters]{};
     FilterLanes filters[numFilters];
     F ladderGain[numFilters];
+    F cutoff[numFilters]{splat (std::numeric_limits<float>::quiet_NaN()),
+                         splat (std::numeric_limits<float>::quiet_NaN())}; // of the coefficients
     LadderCoefficients ladder[numFilters];
     SvfCoefficients svf[numFilters];
     bool running[numFilters]{};

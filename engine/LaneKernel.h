@@ -16,6 +16,9 @@
 //   LaneFilters.h     step 8: ladder and state-variable filters
 //   LaneGroup.h       a render call of one group: all steps in order, the mix
 //   LaneEntry.h       the entry points the voice set calls
+//
+// LaneSolo.h, included beside two copies of this kernel, renders one voice alone with its
+// samples in the lanes.
 
 #include "VectorMath.h"
 #include "LaneCommon.h"

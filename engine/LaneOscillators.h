@@ -62,12 +62,17 @@ inline void storeIncrements (VoiceLanes& v, int k, int lane0, const IncrementCac
     storeWhere (&v.incrementPrecise[k][lane0], select (c.precise, splatInt (-1), splatInt (0)), keep);
 }
 
-// The band-limited level for an increment (Oscillator.h's mipLevel, on the same bits).
+// The band-limited level for an increment, as Oscillator.h's mipLevel chooses it, without its
+// division: with x = max (48000 inc, 1) = m 2^e (1 <= m < 2), the harmonics 24000 / x round to
+// 2^(14 - e) or more exactly when m <= 1.46484375 (24000 = 1.46484375 2^14), so the level
+// 10 - exponent (24000 / x) is e - 4 there and e - 3 above; both come out of x's bits at once.
+// (Checked against mipLevel for every increment that is not negative.)
 VORN_LANE_INLINE I mipLevelOf (F inc) noexcept
 {
-    const F harmonics = splat (24000.0f) / max (splat (levelReferenceRate) * inc, splat (1.0f));
-    const I exponent = (shiftRightLogical (bitsOf (harmonics), 23) & splatInt (0xff)) - splatInt (127);
-    return clampInt (splatInt (10) - exponent, 0, numWaveLevels - 1);
+    const I x = bitsOf (max (splat (levelReferenceRate) * inc, splat (1.0f)));
+    constexpr std::int32_t threshold = 0x3fbb8000 + 1 - (4 << 23); // 1.46484375's bits, less 4 octaves
+    const I level = shiftRightLogical (x - splatInt (threshold), 23) - splatInt (7);
+    return clampInt (level, 0, numWaveLevels - 1);
 }
 
 // Where position x (0..2048) falls in a level: the sample index, held to 0..2047, and the
@@ -121,8 +126,38 @@ VORN_LANE_INLINE F warpedValue (const OscSetup& o, F ph, F inc, F shape) noexcep
     return s - (splat (2.0f) * width - one) * lookup16 (o.dcOffset, level);
 }
 
-// Waves 18..46: the crossfade of the two frames around the shape's position.
-VORN_LANE_INLINE F morphedValue (const OscSetup& o, F ph, F inc, F shape) noexcept
+// Where a shape puts a morphing oscillator between its frames: the first of the two frames
+// around it (held to N - 2), the fraction of the way to the next, and the lanes that lie between
+// two frames; when all lanes use the same two frames, their rows.
+struct MorphPoint
+{
+    I frame;
+    F fraction;
+    M between;
+    bool anyBetween;
+    const float* sameRows[2]; // null when the lanes use different frames
+};
+
+VORN_LANE_INLINE MorphPoint morphPointOf (const OscSetup& o, F shape) noexcept
+{
+    MorphPoint p;
+    if (o.numFrames < 2) // the base table alone
+        return {splatInt (0), splat (0.0f), splat (0.0f) != splat (0.0f), false, {o.rows[0], nullptr}};
+    const F position = clampOrLow (shape * splat (0.1f), 0.0f, 1.0f) * splat ((float)(o.numFrames - 1));
+    p.frame = min (truncate (position), splatInt (o.numFrames - 2));
+    p.fraction = position - toFloat (p.frame);
+    p.between = p.fraction > splat (0.0f);
+    p.anyBetween = maskBits (p.between) != 0;
+    alignas (32) std::int32_t frames[laneWidth];
+    storeI (frames, p.frame);
+    const bool same = maskBits (p.frame == splatInt (frames[0])) == (1 << laneWidth) - 1;
+    p.sameRows[0] = same ? o.rows[frames[0]] : nullptr;
+    p.sameRows[1] = same ? o.rows[frames[0] + 1] : nullptr;
+    return p;
+}
+
+// Waves 18..46: the crossfade of the two frames around the morph point.
+VORN_LANE_INLINE F morphedValue (const OscSetup& o, F ph, F inc, const MorphPoint& p) noexcept
 {
     const I level = mipLevelOf (inc);
     const TablePoint at = tablePoint (ph * splat ((float)waveCycleLength));
@@ -130,43 +165,37 @@ VORN_LANE_INLINE F morphedValue (const OscSetup& o, F ph, F inc, F shape) noexce
     if (o.numFrames < 2)
         return readTable (o.rows[0], level, at);
 
-    const F position = clampOrLow (shape * splat (0.1f), 0.0f, 1.0f) * splat ((float)(o.numFrames - 1));
-    const I frame =
-        select (truncate (position) > splatInt (o.numFrames - 2), splatInt (o.numFrames - 2), truncate (position));
-    const F fraction = position - toFloat (frame);
-    const M between = fraction > splat (0.0f);
-
-    if (maskBits (between) == 0)
-        return readFrames (o, frame, level, at);
+    if (!p.anyBetween)
+        return p.sameRows[0] != nullptr ? readTable (p.sameRows[0], level, at) : readFrames (o, p.frame, level, at);
 
     // Both frames at once: they share the place to read.
     const I offset = levelOffset (level) + at.index;
     F a0, b0, a1, b1;
-    alignas (32) std::int32_t frames[laneWidth];
-    storeI (frames, frame);
-    if (maskBits (frame == splatInt (frames[0])) == (1 << laneWidth) - 1) // every lane in the same frames
-        gatherPairs2 (o.rows[frames[0]], o.rows[frames[0] + 1], offset, a0, b0, a1, b1);
+    if (p.sameRows[0] != nullptr)
+        gatherPairs2 (p.sameRows[0], p.sameRows[1], offset, a0, b0, a1, b1);
     else if (o.rowsNear)
     {
-        const I first = lookup24 (o.rowOffset, frame) + offset;
-        gatherPairs (o.rows[0], first, a0, b0);
-        gatherPairs (o.rows[0], lookup24 (o.rowOffset, frame + splatInt (1)) + offset, a1, b1);
+        gatherPairs (o.rows[0], lookup24 (o.rowOffset, p.frame) + offset, a0, b0);
+        gatherPairs (o.rows[0], lookup24 (o.rowOffset, p.frame + splatInt (1)) + offset, a1, b1);
     }
     else
     {
-        gatherFramePairs (o.rows, frame, offset, a0, b0, a1, b1);
+        gatherFramePairs (o.rows, p.frame, offset, a0, b0, a1, b1);
     }
     const F a = a0 + (b0 - a0) * at.fraction;
     const F b = a1 + (b1 - a1) * at.fraction;
-    return select (between, a + (b - a) * fraction, a);
+    return select (p.between, a + (b - a) * p.fraction, a);
 }
 
-// The oscillator's table value at phase ph (times 1, before the 5 volts).
-VORN_LANE_INLINE F tableValue (const OscSetup& o, F ph, F inc, F shape) noexcept
+// The oscillator's table value at phase ph (times 1, before the 5 volts). A morphing oscillator
+// takes the morph point of its shape, which the caller may have worked out once for many samples.
+VORN_LANE_INLINE F tableValue (const OscSetup& o, F ph, F inc, F shape, const MorphPoint* morph = nullptr) noexcept
 {
     if (o.rows[0] == nullptr)
         return splat (0.0f);
-    return o.morph ? morphedValue (o, ph, inc, shape) : warpedValue (o, ph, inc, shape);
+    if (!o.morph)
+        return warpedValue (o, ph, inc, shape);
+    return morphedValue (o, ph, inc, morph != nullptr ? *morph : morphPointOf (o, shape));
 }
 
 // The shape of one sample: its modulation held to 0..10, plus the knob, held to 0..10.

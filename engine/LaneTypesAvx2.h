@@ -224,6 +224,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return {_mm256_mullo_epi32 (a.v, b.v)};
 }
+inline I min (I a, I b) noexcept
+{
+    return {_mm256_min_epi32 (a.v, b.v)};
+}
+inline I max (I a, I b) noexcept
+{
+    return {_mm256_max_epi32 (a.v, b.v)};
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -329,6 +337,36 @@ inline void splitPairs (const float* const (&p)[8], F& a, F& b) noexcept
     b = {_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))};
 }
 
+// The eight 32-bit numbers of an I, read out of the register (no trip through memory).
+struct Offsets
+{
+    std::int32_t o[8];
+};
+
+inline Offsets offsetsOf (I x) noexcept
+{
+    const __m128i lo = _mm256_castsi256_si128 (x.v);
+    const __m128i hi = _mm256_extracti128_si256 (x.v, 1);
+    return {{_mm_cvtsi128_si32 (lo), _mm_extract_epi32 (lo, 1), _mm_extract_epi32 (lo, 2), _mm_extract_epi32 (lo, 3),
+             _mm_cvtsi128_si32 (hi), _mm_extract_epi32 (hi, 1), _mm_extract_epi32 (hi, 2), _mm_extract_epi32 (hi, 3)}};
+}
+
+// The neighbour pairs base[o_l], base[o_l + 1] of the eight lanes into a and b.
+inline void pairsAt (const float* base, const Offsets& at, F& a, F& b) noexcept
+{
+    auto pair = [base] (std::int32_t x, std::int32_t y)
+    {
+        const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (base + x)));
+        return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (base + y));
+    };
+    const auto& o = at.o;
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7
+    const __m256 lo = _mm256_insertf128_ps (_mm256_castps128_ps256 (pair (o[0], o[1])), pair (o[4], o[5]), 1);
+    const __m256 hi = _mm256_insertf128_ps (_mm256_castps128_ps256 (pair (o[2], o[3])), pair (o[6], o[7]), 1);
+    a = {_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0))};
+    b = {_mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1))};
+}
+
 // Lane l reads the neighbours p[0] into a and p[1] into b, with p = rows[row_l] + offset_l.
 inline void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
 {
@@ -361,31 +399,42 @@ inline void gatherFramePairs (const float* const* rows, I row, I offset, F& a0, 
 }
 
 // The pairs at base0 + offset_l into a0, b0 and at base1 + offset_l into a1, b1: the same place in
-// two tables.
+// two tables, whose offsets are never negative (they are taken unsigned, which addresses with them
+// as they are). Each offset serves both tables at once, so that few are held at a time.
 inline void gatherPairs2 (const float* base0, const float* base1, I offset, F& a0, F& b0, F& a1, F& b1) noexcept
 {
-    alignas (32) std::int32_t o[laneWidth];
-    storeI (o, offset);
-    const float* p[laneWidth];
-    const float* q[laneWidth];
-    for (int l = 0; l < laneWidth; ++l)
+    const __m128i lo = _mm256_castsi256_si128 (offset.v);
+    const __m128i hi = _mm256_extracti128_si256 (offset.v, 1);
+    auto pair = [] (const float* base, std::uint32_t x, std::uint32_t y)
     {
-        p[l] = base0 + o[l];
-        q[l] = base1 + o[l];
-    }
-    splitPairs (p, a0, b0);
-    splitPairs (q, a1, b1);
+        const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (base + x)));
+        return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (base + y));
+    };
+    __m128 p[4], q[4]; // lanes 0 1, 2 3, 4 5, 6 7 of each table
+    auto lanes = [&] (int k, std::uint32_t x, std::uint32_t y)
+    {
+        p[k] = pair (base0, x, y);
+        q[k] = pair (base1, x, y);
+    };
+    lanes (0, (std::uint32_t)_mm_cvtsi128_si32 (lo), (std::uint32_t)_mm_extract_epi32 (lo, 1));
+    lanes (1, (std::uint32_t)_mm_extract_epi32 (lo, 2), (std::uint32_t)_mm_extract_epi32 (lo, 3));
+    lanes (2, (std::uint32_t)_mm_cvtsi128_si32 (hi), (std::uint32_t)_mm_extract_epi32 (hi, 1));
+    lanes (3, (std::uint32_t)_mm_extract_epi32 (hi, 2), (std::uint32_t)_mm_extract_epi32 (hi, 3));
+    auto split = [] (const __m128 (&r)[4], F& a, F& b)
+    {
+        const __m256 x = _mm256_insertf128_ps (_mm256_castps128_ps256 (r[0]), r[2], 1);
+        const __m256 y = _mm256_insertf128_ps (_mm256_castps128_ps256 (r[1]), r[3], 1);
+        a = {_mm256_shuffle_ps (x, y, _MM_SHUFFLE (2, 0, 2, 0))};
+        b = {_mm256_shuffle_ps (x, y, _MM_SHUFFLE (3, 1, 3, 1))};
+    };
+    split (p, a0, b0);
+    split (q, a1, b1);
 }
 
 // The same with p = base + offset_l.
 inline void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
-    alignas (32) std::int32_t o[8];
-    storeI (o, offset);
-    const float* p[8];
-    for (int l = 0; l < 8; ++l)
-        p[l] = base + o[l];
-    splitPairs (p, a, b);
+    pairsAt (base, offsetsOf (offset), a, b);
 }
 
 // Small tables indexed per lane, from registers: lookup24 for 24 integers (index 0..23),
@@ -413,6 +462,39 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     _mm256_storeu_ps (out, x.v);
+}
+
+// The eight rows of eight floats at rows (32-byte aligned) as eight columns: column l holds lane l
+// of every row.
+inline void columnsOf (const float* rows, F (&column)[8]) noexcept
+{
+    __m256 r[8];
+    for (int j = 0; j < 8; ++j)
+        r[j] = _mm256_load_ps (rows + 8 * j);
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    column[0] = {_mm256_permute2f128_ps (u0, u4, 0x20)};
+    column[1] = {_mm256_permute2f128_ps (u1, u5, 0x20)};
+    column[2] = {_mm256_permute2f128_ps (u2, u6, 0x20)};
+    column[3] = {_mm256_permute2f128_ps (u3, u7, 0x20)};
+    column[4] = {_mm256_permute2f128_ps (u0, u4, 0x31)};
+    column[5] = {_mm256_permute2f128_ps (u1, u5, 0x31)};
+    column[6] = {_mm256_permute2f128_ps (u2, u6, 0x31)};
+    column[7] = {_mm256_permute2f128_ps (u3, u7, 0x31)};
 }
 
 #elif VORN_LANE_WIDTH == 4
@@ -629,6 +711,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return {_mm_mullo_epi32 (a.v, b.v)};
 }
+inline I min (I a, I b) noexcept
+{
+    return {_mm_min_epi32 (a.v, b.v)};
+}
+inline I max (I a, I b) noexcept
+{
+    return {_mm_max_epi32 (a.v, b.v)};
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -804,6 +894,18 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     _mm_storeu_ps (out, x.v);
+}
+
+// The four rows of four floats at rows (16-byte aligned) as four columns.
+inline void columnsOf (const float* rows, F (&column)[4]) noexcept
+{
+    __m128 r0 = _mm_load_ps (rows), r1 = _mm_load_ps (rows + 4), r2 = _mm_load_ps (rows + 8),
+           r3 = _mm_load_ps (rows + 12);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    column[0] = {r0};
+    column[1] = {r1};
+    column[2] = {r2};
+    column[3] = {r3};
 }
 
 #else

@@ -1,9 +1,11 @@
-// One voice lane in plain C++: the lane types that the lane kernel (LaneKernel.h) is written in,
-// for processors without a vector path of their own. F is a float, I a 32-bit integer, M a
-// truth value, D a double, MD a truth value.
+// One lane in plain C++: the lane types that the lane kernel (LaneKernel.h) is written in, for
+// processors without a vector path of their own, and for the steps of a voice rendered alone that
+// go from sample to sample (LaneSolo.h). F is a float, I a 32-bit integer, M a truth value, D a
+// double, MD a truth value.
 //
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
-// of the scalar path (see LanesScalar.cpp), after <cstdint> and <cstring>.
+// of the scalar path (see LanesScalar.cpp) or of a single lane, after <cmath>, <cstdint> and
+// <cstring>.
 
 constexpr int laneWidth = 1;
 
@@ -114,9 +116,15 @@ inline F abs (F a) noexcept
 {
     return {std::fabs (a.v)};
 }
+// Rounded once where the including code has fused multiply-adds (VORN_LANE_FUSED), as the
+// vector lanes of that code round theirs; rounded twice elsewhere.
 inline F fma (F a, F b, F c) noexcept
 {
+#if VORN_LANE_FUSED
+    return {std::fma (a.v, b.v, c.v)};
+#else
     return a * b + c;
+#endif
 }
 inline F min (F a, F b) noexcept
 {
@@ -235,6 +243,14 @@ inline I mulLow (I a, I b) noexcept
 {
     return wrap (unsignedOf (a) * unsignedOf (b));
 }
+inline I min (I a, I b) noexcept
+{
+    return a.v < b.v ? a : b;
+}
+inline I max (I a, I b) noexcept
+{
+    return a.v > b.v ? a : b;
+}
 
 inline D toDouble (F a) noexcept
 {
@@ -258,7 +274,11 @@ inline D operator* (D a, D b) noexcept
 }
 inline D fma (D a, D b, D c) noexcept
 {
+#if VORN_LANE_FUSED
+    return {std::fma (a.v, b.v, c.v)};
+#else
     return a * b + c;
+#endif
 }
 inline D min (D a, D b) noexcept
 {
@@ -351,4 +371,10 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     *out = x.v;
+}
+
+// One row of one float as its one column.
+inline void columnsOf (const float* rows, F (&column)[1]) noexcept
+{
+    column[0] = {rows[0]};
 }

@@ -231,6 +231,14 @@ inline I mulLow (I a, I b) noexcept
     return {_mm_unpacklo_epi32 (_mm_shuffle_epi32 (even, _MM_SHUFFLE (0, 0, 2, 0)),
                                 _mm_shuffle_epi32 (odd, _MM_SHUFFLE (0, 0, 2, 0)))};
 }
+inline I min (I a, I b) noexcept
+{
+    return select (a < b, a, b);
+}
+inline I max (I a, I b) noexcept
+{
+    return select (a > b, a, b);
+}
 
 // Doubles: exact widening, and narrowing rounded to nearest.
 inline D toDouble (F a) noexcept
@@ -403,4 +411,16 @@ inline F lookup16 (const float* table, I index) noexcept
 inline void lanesOf (F x, float* out) noexcept
 {
     _mm_storeu_ps (out, x.v);
+}
+
+// The four rows of four floats at rows (16-byte aligned) as four columns.
+inline void columnsOf (const float* rows, F (&column)[4]) noexcept
+{
+    __m128 r0 = _mm_load_ps (rows), r1 = _mm_load_ps (rows + 4), r2 = _mm_load_ps (rows + 8),
+           r3 = _mm_load_ps (rows + 12);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    column[0] = {r0};
+    column[1] = {r1};
+    column[2] = {r2};
+    column[3] = {r3};
 }

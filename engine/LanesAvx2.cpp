@@ -1,5 +1,5 @@
-// The voices' lane code eight voices at a time in AVX2 with fused multiply-adds, and four at a
-// time where only four lanes of a group of eight, or the ninth voice, are sounding; compiled for
+// The voices' lane code in AVX2 with fused multiply-adds: eight voices at a time, four at a time,
+// or one voice alone with eight of its samples at a time, by how many voices sound; compiled for
 // those instructions and called only on processors that have them.
 
 #include "LaneKernels.h"
@@ -41,24 +41,64 @@ namespace Narrow
 #undef VORN_LANE_WIDTH
 } // namespace Narrow
 
+namespace One
+{
+#define VORN_LANE_FUSED 1
+#include "LaneTypesScalar.h"
+#include "LaneKernel.h"
+#undef VORN_LANE_FUSED
+} // namespace One
+
+namespace Solo
+{
+namespace Samples = Wide;
+namespace Single = One;
+#include "LaneSolo.h"
+} // namespace Solo
+
 static_assert (voiceLaneCapacity == 12);
 
-// Lanes 0..7 as one group of eight when both their halves hold a sounding voice, else as the
-// half that does; lanes 8..11 as a group of four.
+// How many sounding voices it takes before a group renders them more cheaply than each voice
+// alone does.
+constexpr int wideFromVoices = 3;
+constexpr int narrowFromVoices = 2;
+
+int countOf (unsigned bits) noexcept
+{
+    int n = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++n;
+    return n;
+}
+
+// Lanes lane0 .. lane0 + 3: as a group of four, or each sounding voice alone.
+void renderFour (VoiceLanes& v, const SliceSetup& st, float* out, int start, int count, unsigned activeLanes,
+                 int lane0) noexcept
+{
+    const unsigned bits = (activeLanes >> lane0) & 0xfu;
+    if (countOf (bits) >= narrowFromVoices)
+        Narrow::renderGroup (v, st, out, start, count, lane0);
+    else
+        for (int l = 0; l < 4; ++l)
+            if ((bits >> l) & 1u)
+                Solo::renderSolo (v, st, out, start, count, lane0 + l);
+}
+
+// Lanes 0..7 as one group of eight when enough of them sound, else by halves; lanes 8..11 as a
+// group of four or alone. Voices are added into the mix in lane order whatever the grouping.
 void renderGroups (VoiceLanes& v, const SliceSetup& st, float* out, int start, int count, unsigned activeLanes) noexcept
 {
-    const bool low = (activeLanes & 0x0fu) != 0;
-    const bool high = (activeLanes & 0xf0u) != 0;
-
-    if (low && high)
+    if (countOf (activeLanes & 0xffu) >= wideFromVoices)
+    {
         Wide::renderGroup (v, st, out, start, count, 0);
-    else if (low)
-        Narrow::renderGroup (v, st, out, start, count, 0);
-    else if (high)
-        Narrow::renderGroup (v, st, out, start, count, 4);
+    }
+    else
+    {
+        renderFour (v, st, out, start, count, activeLanes, 0);
+        renderFour (v, st, out, start, count, activeLanes, 4);
+    }
 
-    if ((activeLanes & 0xf00u) != 0)
-        Narrow::renderGroup (v, st, out, start, count, 8);
+    renderFour (v, st, out, start, count, activeLanes, 8);
 }
 } // namespace LanesAvx2
 } // namespace Vorn

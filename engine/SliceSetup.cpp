@@ -80,8 +80,15 @@ void addDestination (ModPlan& plan, int code, int source, float offset) noexcept
 
 void selectTables (OscSetup& o, const Wavetables& tables, int wave) noexcept
 {
+    const auto& base = tables.waveBank->tables[std::clamp (wave, 0, numWaveTables - 1)];
+    if (o.madeFrom == &tables && o.madeForWave == wave && o.madeFromBase == base.data())
+        return;
+
+    o = OscSetup{};
+    o.madeFrom = &tables;
+    o.madeForWave = wave;
+    o.madeFromBase = base.data();
     wave = std::clamp (wave, 0, numWaveTables - 1);
-    const auto& base = tables.waveBank->tables[wave];
     o.rows[0] = base.size() >= static_cast<size_t> (waveTableLength) ? base.data() : nullptr;
     std::copy (std::begin (tables.dcOffset[wave]), std::end (tables.dcOffset[wave]), o.dcOffset);
     o.morph = wave >= firstMorphTable;
@@ -115,22 +122,39 @@ void selectTables (OscSetup& o, const Wavetables& tables, int wave) noexcept
         o.rowOffset[m] = o.rowsNear ? static_cast<std::int32_t> (floats) : 0;
     }
 }
+
+bool sameKnobs (const EnvSettings& a, const EnvSettings& b) noexcept
+{
+    return a.attack == b.attack && a.decay == b.decay && a.sustain == b.sustain && a.release == b.release;
+}
+
+void setEnvelopeCoefficients (EnvSetup& e, const EnvSettings& knobs, float sampleRate) noexcept
+{
+    if (e.madeAtRate == sampleRate && sameKnobs (e.madeFrom, knobs))
+        return;
+
+    EnvState coefficients;
+    coefficients.setCoefficients (knobs, sampleRate);
+    e.attackStep = coefficients.attackStep;
+    e.decayCoef = coefficients.decayCoef;
+    e.releaseCoef = coefficients.releaseCoef;
+    e.sustain = coefficients.sustain;
+    e.madeFrom = knobs;
+    e.madeAtRate = sampleRate;
+}
 } // namespace
 
-SliceSetup makeSliceSetup (const Settings& st, const Wavetables& tables) noexcept
+void updateSliceSetup (SliceSetup& s, const Settings& st, const Wavetables& tables) noexcept
 {
-    SliceSetup s;
     s.sampleRate = static_cast<float> (st.sampleRate);
+    // The plan starts empty (its terms are written before they are read).
+    std::fill (std::begin (s.mod.count), std::end (s.mod.count), 0);
+    std::fill (std::begin (s.mod.used), std::end (s.mod.used), false);
 
     for (int k = 0; k < numEnvelopes; ++k)
     {
-        EnvState coefficients;
-        coefficients.setCoefficients (st.env[k], s.sampleRate);
         auto& e = s.env[k];
-        e.attackStep = coefficients.attackStep;
-        e.decayCoef = coefficients.decayCoef;
-        e.releaseCoef = coefficients.releaseCoef;
-        e.sustain = coefficients.sustain;
+        setEnvelopeCoefficients (e, st.env[k], s.sampleRate);
         e.inverted = st.envInvert[k];
         e.dest = st.envMod[k].dest;
         e.amount = st.envMod[k].amount;
@@ -144,8 +168,10 @@ SliceSetup makeSliceSetup (const Settings& st, const Wavetables& tables) noexcep
     }
 
     s.glideOn = st.glide < 0.0f;
-    if (s.glideOn)
+    if (s.glideOn && (s.glideMadeFrom != st.glide || s.glideMadeAtRate != s.sampleRate))
     {
+        s.glideMadeFrom = st.glide;
+        s.glideMadeAtRate = s.sampleRate;
         const float f = std::max (440.0f * std::exp2 (st.glide - 5.0f), 0.0001f);
         s.glideCoef = 1.0f - std::exp (-6.2831855f * f / s.sampleRate);
     }
@@ -191,8 +217,6 @@ SliceSetup makeSliceSetup (const Settings& st, const Wavetables& tables) noexcep
         f.outGain = 1.0f + 0.25f * f.feedback;
         f.damping = svfDampingOf (st.filterResonance[l]);
     }
-
-    return s;
 }
 
 } // namespace Vorn

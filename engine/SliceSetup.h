@@ -7,7 +7,9 @@
 // What a render call of the voices holds fixed for all its samples and all its voices: the
 // settings turned into the values the per-sample work reads (envelope coefficients, the tables
 // each oscillator reads, the filters' damping and feedback), and which signals can reach the
-// output. Computed once per call, before the lanes run.
+// output. Brought up to date once per call, before the lanes run; the parts that cost (the
+// envelopes' and glide's exponentials, the choice of tables) are recomputed only when what they
+// are made from has changed, and are then the same values a fresh computation gives.
 
 namespace Vorn
 {
@@ -63,6 +65,8 @@ struct EnvSetup
     float decayCoef = 0.0f;
     float releaseCoef = 0.0f;
     float sustain = 1.0f;
+    EnvSettings madeFrom{};  // the knobs and rate the four values above were computed for
+    float madeAtRate = 0.0f; // 0: not computed yet
     bool inverted = false;
     int dest = numDestinations; // modulation destination (nothing outside 0..15)
     float amount = 0.0f;
@@ -80,8 +84,12 @@ struct OscSetup
     bool rowsNear = false;
     int numFrames = 1;
     float dcOffset[16]{}; // per level, for the pulse-width warp (10 used)
-    bool morph = false;   // waves 18..46 crossfade frames; waves 0..17 warp
-    bool heard = false;   // its table value reaches the output or the ring modulator
+    // The tables, wave and base table the entries above were chosen from.
+    const Wavetables* madeFrom = nullptr;
+    int madeForWave = -1;
+    const float* madeFromBase = nullptr;
+    bool morph = false; // waves 18..46 crossfade frames; waves 0..17 warp
+    bool heard = false; // its table value reaches the output or the ring modulator
     float pitch = 0.0f;
     float shape = 0.0f;
     float level = 0.0f;
@@ -109,6 +117,8 @@ struct SliceSetup
     const float* lfo[numLfos]{};
     bool glideOn = false;
     float glideCoef = 1.0f;
+    float glideMadeFrom = 0.0f; // the glide knob and rate glideCoef was computed for (rate 0: none)
+    float glideMadeAtRate = 0.0f;
     float bend = 0.0f;
     OscSetup osc[numOscillators];
     bool fmSine = false; // oscillator 1's sine feeds FM or the ring modulator
@@ -124,7 +134,8 @@ struct SliceSetup
     FilterSetup filter[numFilters];
 };
 
-SliceSetup makeSliceSetup (const Settings& settings, const Wavetables& tables) noexcept;
+// Brings s up to date for the settings and tables.
+void updateSliceSetup (SliceSetup& s, const Settings& settings, const Wavetables& tables) noexcept;
 
 // Whether a route code sends a signal anywhere.
 inline bool isRouted (int code) noexcept

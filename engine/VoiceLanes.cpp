@@ -156,7 +156,7 @@ void VoiceLanes::render (float* out, int start, int count, const Settings& setti
 
     if (canRender (out, count, settings, tables))
     {
-        const SliceSetup setup = makeSliceSetup (settings, *tables);
+        updateSliceSetup (setup, settings, *tables);
 
         if (settings.sampleRate != incrementRate)
         {

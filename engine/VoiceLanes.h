@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings.h"
+#include "SliceSetup.h"
 #include "VoiceState.h"
 
 #include <cstdint>
@@ -8,10 +9,12 @@
 // The voices of a voice set, stored side by side: each variable that the per-sample work touches
 // is an array over the voices, so that the render loads the same variable of four or eight
 // neighbouring voices into one vector register and advances them all with one instruction. Voice
-// v lives in lane v. A render call computes every group of lanes that holds a sounding voice
-// (groups of eight, of four, or single lanes, by the chosen instruction set, see VoicePaths.h);
+// v lives in lane v. A render call computes the groups of lanes that hold enough sounding voices
+// (groups of eight or four, by the chosen instruction set, see VoicePaths.h), and every other
+// sounding voice alone, its samples side by side in the vector registers instead (LaneSolo.h);
 // the lanes of voices that are not sounding are computed along but keep their state, and a group
-// without a sounding voice costs nothing.
+// without a sounding voice costs nothing. A voice sounds the same to the last bit whichever way
+// it is rendered.
 //
 // Accuracy of the lane render against renderReference, the plain render of one voice at a time
 // with the C library's functions (tests/engine/VoiceContractTest.cpp holds it to this):
@@ -101,6 +104,9 @@ struct VoiceLanes
     alignas (32) LaneArray<float> increment[4]{};
     alignas (32) LaneArray<std::int32_t> incrementPrecise[4]{};
     double incrementRate = 0.0;
+
+    // The settings of the last render call as the per-sample work reads them.
+    SliceSetup setup;
 };
 
 } // namespace Vorn

@@ -1,9 +1,11 @@
 #pragma once
 
 // The instruction sets the voices render with. The voices of a voice set are computed side by
-// side, one voice per lane of a vector register: eight lanes with AVX2 and FMA, four with SSE2
-// (every x86-64 processor), one at a time elsewhere. The widest path the processor supports is
-// chosen on first use; tests and benchmarks may choose another for the whole process.
+// side, one voice per lane of a vector register: eight or four lanes with AVX2 and FMA, four with
+// SSE2 (every x86-64 processor), one at a time elsewhere; with AVX2 or SSE2 a voice that sounds
+// without enough others beside it renders alone, several of its samples side by side. The widest
+// path the processor supports is chosen on first use; tests and benchmarks may choose another for
+// the whole process.
 
 namespace Vorn
 {
@@ -25,7 +27,8 @@ VoicePath voicePath() noexcept;
 // and no change, when the path is not available. Not for use while audio runs.
 bool selectVoicePath (VoicePath path) noexcept;
 
-// The lane functions of VectorMath.h, as each path computes them.
+// The lane functions of VectorMath.h, and the oscillators' choice of level, as each path computes
+// them.
 enum class VectorMathFunction
 {
     preciseExp2,
@@ -33,7 +36,8 @@ enum class VectorMathFunction
     fastSin,
     fastExp2,
     fastTan,
-    fastTanh
+    fastTanh,
+    mipLevel // the oscillators' band-limited level for an increment, as a float
 };
 
 // out[i] = f (in[i]) for i = 0 .. n - 1, computed on the path's lanes (false when the path is not

@@ -3,11 +3,14 @@
 // function's range, and, for the precise functions, how often they miss the float nearest the exact
 // value (they feed the oscillators' phases, which must follow the C library's).
 
+#include "Oscillator.h"
 #include "VoicePaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,50 @@ TEST (VectorMathEdges, OutOfRangeAndNaNInputs)
         EXPECT_TRUE (std::isnan (at (VectorMathFunction::fastTanh, nan)));
         EXPECT_NEAR (at (VectorMathFunction::fastTanh, 30.0f), 1.0f, 4.0e-7f);
         EXPECT_NEAR (at (VectorMathFunction::fastTanh, -30.0f), -1.0f, 4.0e-7f);
+    }
+}
+
+// The lanes choose an oscillator's level from the bits of the increment, without the division of
+// mipLevel: they must choose the same level for every increment. Checked here around each of the
+// increments where the level changes, 2^16 floats on either side, and at a spread of increments
+// from 0 to far above the highest possible one.
+TEST (VectorMathEdges, LevelsFromTheIncrementsBitsAreMipLevels)
+{
+    std::vector<float> in;
+    for (int level = 0; level < Vorn::numWaveLevels; ++level)
+    {
+        // The smallest increment of each level, found by bisection on the float's bits.
+        std::uint32_t lo = 0, hi = 0x7f800000u;
+        while (hi - lo > 1)
+        {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            float x;
+            std::memcpy (&x, &mid, sizeof x);
+            (Vorn::mipLevel (x) >= level ? hi : lo) = mid;
+        }
+        for (std::uint32_t b = hi - 65536; b <= hi + 65536; ++b)
+        {
+            float x;
+            std::memcpy (&x, &b, sizeof x);
+            in.push_back (x);
+        }
+    }
+    for (std::uint32_t b = 0; b < 0x7f800000u; b += 997)
+    {
+        float x;
+        std::memcpy (&x, &b, sizeof x);
+        in.push_back (x);
+    }
+    in.push_back (INFINITY);
+
+    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    {
+        if (!Vorn::voicePathAvailable (path))
+            continue;
+        std::vector<float> out (in.size());
+        Vorn::evaluateVectorMath (path, VectorMathFunction::mipLevel, in.data(), out.data(), (int)in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (out[i], (float)Vorn::mipLevel (in[i])) << "increment " << in[i];
     }
 }
 } // namespace

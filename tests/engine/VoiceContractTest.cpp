@@ -6,7 +6,9 @@
 //   synced or frequency-modulated, and 54 dB below (2e-3) with sync and FM;
 // - every envelope changes stage, and every voice ends, on the same sample;
 // - every oscillator, and a filter oscillating by itself, keeps the plain render's frequency
-//   within 1e-5, measured from the output, and the error does not grow over 30 seconds.
+//   within 1e-5, measured from the output, and the error does not grow over 30 seconds;
+// - a voice sounds the same to the last bit whether it renders alone or among others, however the
+//   sounding voices are grouped into lanes.
 
 #include "VoiceTestSupport.h"
 
@@ -490,6 +492,70 @@ TEST (VoiceContract, ASelfOscillatingLadderKeepsThePlainRendersFrequencyForThirt
         const auto lanesOut = thirtySeconds (false, setUp, unused, silenceNoise);
         EXPECT_GT (peakOf (segment (lanesOut, 48000.0, 28.0, 29.0)), 0.1f) << nameOf (path);
         expectSamePitch (pitchOf (lanesOut, 48000.0), plain, "self-oscillating ladder on " + nameOf (path));
+    }
+}
+
+// Voices started at different moments, some released early, through every filter type and the
+// sub: rendered together in one set of lanes, and each in a set of its own at the same lane. The
+// set adds its voices into the mix one after the other in lane order, so the mix must equal the
+// sum of the voices rendered alone, taken in that order, sample for sample.
+TEST (VoiceContract, AVoiceSoundsTheSameAloneAndAmongOthers)
+{
+    const double sr = 48000.0;
+    const int n = 200 * sliceLength;
+    const auto* tables = Vorn::Wavetables::tryGet();
+
+    for (auto path : voicePaths())
+    {
+        const ScopedVoicePath scoped (path);
+        if (!scoped.isAvailable())
+            continue;
+
+        for (int type2 : {Vorn::filterLadder, Vorn::filterLowPass, Vorn::filterBandPass, Vorn::filterHighPass})
+        {
+            HeavyPatch patch (sr, n, type2);
+            patch.st.noiseIsSub = type2 == Vorn::filterBandPass;
+            patch.st.noiseHold = 3;
+
+            for (int voices : {1, 2, 3, 5, 9})
+            {
+                // Voice v starts in slice 16 v, and every third one is released 64 slices later.
+                auto play = [&] (Vorn::VoiceLanes& lanes, int only)
+                {
+                    std::vector<float> out ((size_t)n, 0.0f);
+                    for (int pos = 0; pos < n; pos += sliceLength)
+                    {
+                        for (int v = 0; v < voices; ++v)
+                        {
+                            if (only >= 0 && v != only)
+                                continue;
+                            if (pos == 16 * v * sliceLength)
+                                Vorn::Voice (lanes, v).start (40 + 7 * v, patch.st);
+                            if (v % 3 == 2 && pos == (16 * v + 64) * sliceLength)
+                                Vorn::Voice (lanes, v).release();
+                        }
+                        lanes.render (out.data(), pos, sliceLength, patch.st, tables);
+                    }
+                    return out;
+                };
+
+                Vorn::VoiceLanes together;
+                const auto mix = play (together, -1);
+                std::vector<float> sum ((size_t)n, 0.0f);
+                for (int v = 0; v < voices; ++v)
+                {
+                    Vorn::VoiceLanes alone;
+                    const auto voice = play (alone, v);
+                    for (size_t i = 0; i < sum.size(); ++i)
+                        sum[i] += voice[i];
+                }
+
+                EXPECT_GT (peakOf (mix), 0.1f);
+                for (size_t i = 0; i < mix.size(); ++i)
+                    ASSERT_EQ (mix[i], sum[i])
+                        << voices << " voices, sample " << i << ", filter 2 type " << type2 << " on " << nameOf (path);
+            }
+        }
     }
 }
 } // namespace
