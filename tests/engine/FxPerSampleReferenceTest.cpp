@@ -305,6 +305,34 @@ TEST (SineSweep, NonsenseIncrementHoldsThePhase)
 // ---------------------------------------------------------------------------------------------
 // The effects against the reference
 
+// Runs an effect and its reference over four seconds of noise in blocks of varied sizes, the
+// settings alternating every five blocks, and checks how far the effect strays.
+template <typename Fast, typename Reference, typename Case>
+void expectMatchesReference (double rate, const Case& c, uint32_t seed)
+{
+    Fast fast;
+    Reference reference;
+    fast.prepare (rate);
+    reference.prepare (rate);
+
+    Deviation deviation;
+    long done = 0;
+    const long total = (long)(4.0 * rate);
+    for (int b = 0; done < total; ++b)
+    {
+        const int n = blockSizes[b % std::size (blockSizes)];
+        const auto& settings = (b / 5) % 2 == 0 ? c.first : c.second;
+        auto in = noise (n, seed + (uint32_t)b);
+        auto expected = in;
+        fast.process (in.data(), n, settings);
+        reference.process (expected.data(), n, settings);
+        deviation.add (in, expected);
+        done += n;
+    }
+    EXPECT_LE (deviation.relative(), largestTolerance) << c.name;
+    EXPECT_LE (deviation.relativeRms(), rmsTolerance) << c.name;
+}
+
 struct ChorusCase
 {
     const char* name;
@@ -318,27 +346,7 @@ class ChorusMatchesReference : public testing::TestWithParam<std::tuple<double, 
 TEST_P (ChorusMatchesReference, WithinToleranceOverSeconds)
 {
     const auto [rate, c] = GetParam();
-    Vorn::Chorus fast;
-    ReferenceChorus reference;
-    fast.prepare (rate);
-    reference.prepare (rate);
-
-    Deviation deviation;
-    long done = 0;
-    const long total = (long)(4.0 * rate);
-    for (int b = 0; done < total; ++b)
-    {
-        const int n = blockSizes[b % std::size (blockSizes)];
-        const auto& settings = (b / 5) % 2 == 0 ? c.first : c.second;
-        auto in = noise (n, 900u + (uint32_t)b);
-        auto expected = in;
-        fast.process (in.data(), n, settings);
-        reference.process (expected.data(), n, settings);
-        deviation.add (in, expected);
-        done += n;
-    }
-    EXPECT_LE (deviation.relative(), largestTolerance) << c.name;
-    EXPECT_LE (deviation.relativeRms(), rmsTolerance) << c.name;
+    expectMatchesReference<Vorn::Chorus, ReferenceChorus> (rate, c, 900u);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ChorusMatchesReference,
@@ -369,27 +377,7 @@ class FlangerMatchesReference : public testing::TestWithParam<std::tuple<double,
 TEST_P (FlangerMatchesReference, WithinToleranceOverSeconds)
 {
     const auto [rate, c] = GetParam();
-    Vorn::Flanger fast;
-    ReferenceFlanger reference;
-    fast.prepare (rate);
-    reference.prepare (rate);
-
-    Deviation deviation;
-    long done = 0;
-    const long total = (long)(4.0 * rate);
-    for (int b = 0; done < total; ++b)
-    {
-        const int n = blockSizes[b % std::size (blockSizes)];
-        const auto& settings = (b / 5) % 2 == 0 ? c.first : c.second;
-        auto in = noise (n, 700u + (uint32_t)b);
-        auto expected = in;
-        fast.process (in.data(), n, settings);
-        reference.process (expected.data(), n, settings);
-        deviation.add (in, expected);
-        done += n;
-    }
-    EXPECT_LE (deviation.relative(), largestTolerance) << c.name;
-    EXPECT_LE (deviation.relativeRms(), rmsTolerance) << c.name;
+    expectMatchesReference<Vorn::Flanger, ReferenceFlanger> (rate, c, 700u);
 }
 
 INSTANTIATE_TEST_SUITE_P (
