@@ -356,7 +356,7 @@ inline void pairsAt (const float* base, const Offsets& at, F& a, F& b) noexcept
 {
     auto pair = [base] (std::int32_t x, std::int32_t y)
     {
-        const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (base + x)));
+        const __m128 low = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (base + x)));
         return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (base + y));
     };
     const auto& o = at.o;
@@ -407,7 +407,7 @@ inline void gatherPairs2 (const float* base0, const float* base1, I offset, F& a
     const __m128i hi = _mm256_extracti128_si256 (offset.v, 1);
     auto pair = [] (const float* base, std::uint32_t x, std::uint32_t y)
     {
-        const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (base + x)));
+        const __m128 low = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (base + x)));
         return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (base + y));
     };
     __m128 p[4], q[4]; // lanes 0 1, 2 3, 4 5, 6 7 of each table
