@@ -2,6 +2,7 @@
 
 #include "ControlMenus.h"
 #include "ControlTable.h"
+#include "PanelControls.h"
 #include "Params.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -83,31 +84,18 @@ struct EditorRig
     // The control of control-table row `row`.
     ArtControl& controlOfRow (int row)
     {
-        int index = 0;
-        for (int r = 0; r < row; ++r)
-            if (juce::String (Vorn::controlDefs[(size_t)r].kind) != "name")
-                ++index;
-        return *panel().getControls()[index];
+        return PanelControls::ofRow (panel(), row);
     }
 
     // The first control that edits the parameter of this name (the fader, for "FX Route").
     ArtControl& controlOf (const char* paramName)
     {
-        const int row = Vorn::findParam (paramName);
-        for (auto* c : panel().getControls())
-            if (c->getParamIndex() == row)
-                return *c;
-        ADD_FAILURE() << "no control for " << paramName;
-        return *panel().getControls()[0];
+        return PanelControls::of (panel(), paramName);
     }
 
     ArtControl& buttonFor (const char* action)
     {
-        for (auto* c : panel().getControls())
-            if (c->getAction() == action)
-                return *c;
-        ADD_FAILURE() << "no button " << action;
-        return *panel().getControls()[0];
+        return PanelControls::button (panel(), action);
     }
 
     VornProcessor processor;
