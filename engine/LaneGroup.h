@@ -437,24 +437,53 @@ struct GroupRender
         }
     }
 
-    // Before the filters of a chunk: a filter at rest with nothing coming in stays at rest and
-    // puts out silence, and is skipped; the coefficients of the cutoff the filter last used are
-    // kept (see setCutoff).
-    void beginFilters (const SliceSetup& st, int n) noexcept
+    // Steps 8 and 9 of the chunk. A filter at rest with nothing coming in stays at rest and puts
+    // out silence, and is skipped. A modulated cutoff's coefficients are worked out for every
+    // sample of the chunk before the filters run, since they do not depend on the filters'
+    // memories: the filter loop then waits only on the memories, which it keeps in registers.
+    void runFilters (const SliceSetup& st, int n) noexcept
     {
         const F zero = splat (0.0f);
+        bool running[numFilters];
         for (int l = 0; l < numFilters; ++l)
         {
-            filters[l] = state.filter[l];
-            ladderGain[l] = state.ladderGain[l];
-            M awake = filterAwake (filters[l]);
+            M awake = filterAwake (state.filter[l]);
             for (int i = 0; i < n; ++i)
                 awake = awake | (in.bus[l][i] != zero);
             running[l] = maskBits (awake & active) != 0;
 
-            if (running[l] && !cutoffModulated[l])
-                setCutoff (st, l, splat (st.filter[l].cutoff));
+            if (!running[l])
+                continue;
+
+            const FilterSetup& f = st.filter[l];
+            if (!cutoffModulated[l])
+            {
+                setCutoff (st, l, splat (f.cutoff));
+                continue;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
+                if (f.ladder)
+                    ladderAt[l][i] = ladder[l];
+                else
+                    svfAt[l][i] = svf[l];
+            }
         }
+
+        if (running[0] && running[1])
+            filterLoop<true, true> (st, n);
+        else if (running[0])
+            filterLoop<true, false> (st, n);
+        else if (running[1])
+            filterLoop<false, true> (st, n);
+        else
+            filterLoop<false, false> (st, n);
+
+        for (int l = 0; l < numFilters; ++l)
+            if (running[l] && st.filter[l].ladder)
+                state.ladderGain[l] = ladder[l].G; // the last sample's
     }
 
     // The coefficients for a cutoff in volts, computed only where a sounding voice's cutoff
@@ -479,41 +508,30 @@ struct GroupRender
             svf[l] = svfCoefficients (s, c, f.damping);
     }
 
-    // Steps 8 and 9 of sample i of the chunk.
-    VORN_LANE_INLINE void filterSample (const SliceSetup& st, int i) noexcept
+    // One filter's sample i.
+    VORN_LANE_INLINE F filterStep (const FilterSetup& f, int l, FilterLanes& m, int i) noexcept
     {
-        F filtered[numFilters]{splat (0.0f), splat (0.0f)};
-
-        for (int l = 0; l < numFilters; ++l)
-        {
-            if (!running[l])
-                continue;
-
-            const FilterSetup& f = st.filter[l];
-            if (cutoffModulated[l])
-                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
-
-            if (f.ladder)
-            {
-                filtered[l] = ladderStep (filters[l].ladder, in.bus[l][i], ladder[l], f.outGain);
-                ladderGain[l] = ladder[l].G;
-            }
-            else
-            {
-                filtered[l] = svfStep (filters[l].ic1, filters[l].ic2, in.bus[l][i], svf[l], f.type);
-            }
-        }
-
-        lanesOf ((in.bus[2][i] + filtered[0] + filtered[1]) * in.env1[i] * splat (0.1f), y[i]);
+        if (f.ladder)
+            return ladderStep (m.ladder, in.bus[l][i], cutoffModulated[l] ? ladderAt[l][i] : ladder[l], f.outGain);
+        return svfStep (m.ic1, m.ic2, in.bus[l][i], cutoffModulated[l] ? svfAt[l][i] : svf[l], f.type);
     }
 
-    void endFilters() noexcept
+    // The samples of the chunk through the running filters, each filter's memories in locals of
+    // their own so that they stay in registers from sample to sample, and the outputs.
+    template <bool run0, bool run1> void filterLoop (const SliceSetup& st, int n) noexcept
     {
-        for (int l = 0; l < numFilters; ++l)
+        FilterLanes m0 = state.filter[0], m1 = state.filter[1];
+        const F zero = splat (0.0f);
+
+        for (int i = 0; i < n; ++i)
         {
-            state.filter[l] = filters[l];
-            state.ladderGain[l] = ladderGain[l];
+            const F filtered0 = run0 ? filterStep (st.filter[0], 0, m0, i) : zero;
+            const F filtered1 = run1 ? filterStep (st.filter[1], 1, m1, i) : zero;
+            lanesOf ((in.bus[2][i] + filtered0 + filtered1) * in.env1[i] * splat (0.1f), y[i]);
         }
+
+        state.filter[0] = m0;
+        state.filter[1] = m1;
     }
 
     // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
@@ -555,13 +573,12 @@ struct GroupRender
     IncrementCaches increments;
     FilterInput in;
     bool cutoffModulated[numFilters]{};
-    FilterLanes filters[numFilters];
-    F ladderGain[numFilters];
     F cutoff[numFilters]{splat (std::numeric_limits<float>::quiet_NaN()),
                          splat (std::numeric_limits<float>::quiet_NaN())}; // of the coefficients
     LadderCoefficients ladder[numFilters];
     SvfCoefficients svf[numFilters];
-    bool running[numFilters]{};
+    LadderCoefficients ladderAt[numFilters][chunkLength]; // per sample, for a modulated cutoff
+    SvfCoefficients svfAt[numFilters][chunkLength];
     alignas (32) float y[chunkLength][laneWidth];
 };
 
@@ -575,10 +592,7 @@ inline void renderGroup (VoiceLanes& v, const SliceSetup& st, float* out, int st
     {
         const int n = std::min (chunkLength, count - done);
         group.runSources (st, start + done, n, scratch);
-        group.beginFilters (st, n);
-        for (int i = 0; i < n; ++i)
-            group.filterSample (st, i);
-        group.endFilters();
+        group.runFilters (st, n);
         group.mix (out, start + done, n);
     }
 
