@@ -462,14 +462,10 @@ struct GroupRender
                 continue;
             }
 
-            for (int i = 0; i < n; ++i)
-            {
-                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
-                if (f.ladder)
-                    ladderAt[l][i] = ladder[l];
-                else
-                    svfAt[l][i] = svf[l];
-            }
+            if (f.ladder)
+                modulatedCoefficients (st, l, n, ladder[l], ladderAt[l]);
+            else
+                modulatedCoefficients (st, l, n, svf[l], svfAt[l]);
         }
 
         if (running[0] && running[1])
@@ -506,6 +502,36 @@ struct GroupRender
             ladder[l] = ladderCoefficients (s, c, f.feedback);
         else
             svf[l] = svfCoefficients (s, c, f.damping);
+    }
+
+    // The coefficients of every sample of the chunk for filter l's modulated cutoff, as setCutoff
+    // gives them sample by sample, the last ones kept in `last`.
+    template <typename Coefficients>
+    void modulatedCoefficients (const SliceSetup& st, int l, int n, Coefficients& last, Coefficients (&at)[chunkLength]) noexcept
+    {
+        const FilterSetup& f = st.filter[l];
+        const F base = splat (f.cutoff);
+        F known = cutoff[l];
+        Coefficients now = last;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const F volts = base + in.cutoff[l][i];
+            if (maskBits ((volts != known) & active) != 0)
+            {
+                known = volts;
+                F s, c;
+                warpOf (volts, st.sampleRate, f.ladder ? ladderCeiling : svfCeiling, s, c);
+                if constexpr (std::is_same_v<Coefficients, LadderCoefficients>)
+                    now = ladderCoefficients (s, c, f.feedback);
+                else
+                    now = svfCoefficients (s, c, f.damping);
+            }
+            at[i] = now;
+        }
+
+        cutoff[l] = known;
+        last = now;
     }
 
     // One filter's sample i.
