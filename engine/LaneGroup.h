@@ -254,11 +254,9 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
         const F pitchOffset = splat (o.pitch);
         const F fm = splat (o.fm);
         const bool hasFm = o.fm != 0.0f; // a depth of 0 adds nothing
-        const bool sync = o.sync;
-        const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
-        const bool leaveSine = k == 0 && st.fmSine;
-        D phase = state.phase[k];
 
+        // The increments first: they do not wait on one another, so that their exponentials
+        // overlap.
         for (int i = 0; i < n; ++i)
         {
             F volts = pitchOffset + c.pitch[i];
@@ -266,14 +264,23 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
                 volts = volts + pitchMod[i];
             if (hasFm)
                 volts = volts + fm * c.fmSine[i] * splat (0.1f);
-            const F inc = increments (volts, sampleRate);
+            c.inc[i] = increments (volts, sampleRate);
+        }
+    }
+
+    {
+        const bool sync = o.sync;
+        const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
+        D phase = state.phase[k];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const F inc = c.inc[i];
 
             if (sync)
                 syncPhase (phase, {widen (c.wrapped[i]), c.syncFraction[i], c.syncInc[i]}, inc);
 
-            const F ph = toFloat (phase);
-            c.inc[i] = inc;
-            c.phase[i] = ph;
+            c.phase[i] = toFloat (phase);
 
             const MD wrapped = advancePhase (phase, inc);
 
@@ -283,12 +290,14 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
                 c.syncFraction[i] = toFloat (phase);
                 c.syncInc[i] = inc;
             }
-            if (leaveSine)
-                c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * ph);
         }
 
         state.phase[k] = phase;
     }
+
+    if (k == 0 && st.fmSine)
+        for (int i = 0; i < n; ++i)
+            c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * c.phase[i]);
 
     if (!o.heard)
         return;
