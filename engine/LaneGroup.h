@@ -13,6 +13,11 @@
 // This file is a kernel fragment (see LaneKernel.h).
 
 constexpr int chunkLength = 32;
+
+// What a filter of a group does in a chunk.
+constexpr int filterOff = 0; // at rest with nothing coming in: skipped
+constexpr int filterIsLadder = 1;
+constexpr int filterIsSvf = 2;
 constexpr float twoPi = 6.2831855f;
 
 struct GroupState
@@ -50,6 +55,7 @@ inline GroupState loadGroup (const VoiceLanes& v, int lane0) noexcept
     {
         for (int j = 0; j < 4; ++j)
             g.filter[l].ladder[j] = loadF (&v.ladder[l][j][lane0]);
+        g.filter[l].saturated = loadF (&v.ladderSaturated[l][lane0]);
         for (int j = 0; j < 2; ++j)
         {
             g.filter[l].ic1[j] = loadF (&v.svfIc1[l][j][lane0]);
@@ -79,6 +85,7 @@ inline void storeGroup (VoiceLanes& v, int lane0, const GroupState& g, M keep) n
     {
         for (int j = 0; j < 4; ++j)
             storeWhere (&v.ladder[l][j][lane0], g.filter[l].ladder[j], keep);
+        storeWhere (&v.ladderSaturated[l][lane0], g.filter[l].saturated, keep);
         for (int j = 0; j < 2; ++j)
         {
             storeWhere (&v.svfIc1[l][j][lane0], g.filter[l].ic1[j], keep);
@@ -465,30 +472,40 @@ struct GroupRender
                 continue;
 
             const FilterSetup& f = st.filter[l];
-            if (!cutoffModulated[l])
+            if (cutoffModulated[l])
             {
-                setCutoff (st, l, splat (f.cutoff));
+                if (f.ladder)
+                    modulatedCoefficients (st, l, n, ladder[l], ladderAt[l]);
+                else
+                    modulatedCoefficients (st, l, n, svf[l], svfAt[l]);
                 continue;
             }
 
-            if (f.ladder)
-                modulatedCoefficients (st, l, n, ladder[l], ladderAt[l]);
-            else
-                modulatedCoefficients (st, l, n, svf[l], svfAt[l]);
+            setCutoff (st, l, splat (f.cutoff));
+            for (int i = 0; i < n; ++i)
+            {
+                if (f.ladder)
+                    ladderAt[l][i] = ladder[l];
+                else
+                    svfAt[l][i] = svf[l];
+            }
         }
 
-        if (running[0] && running[1])
-            filterLoop<true, true> (st, n);
-        else if (running[0])
-            filterLoop<true, false> (st, n);
-        else if (running[1])
-            filterLoop<false, true> (st, n);
-        else
-            filterLoop<false, false> (st, n);
-
-        for (int l = 0; l < numFilters; ++l)
-            if (running[l] && st.filter[l].ladder)
-                state.ladderGain[l] = ladder[l].G; // the last sample's
+        // One loop for each pair of kinds, without a branch on them inside.
+        const int kind0 = !running[0] ? filterOff : st.filter[0].ladder ? filterIsLadder : filterIsSvf;
+        const int kind1 = !running[1] ? filterOff : st.filter[1].ladder ? filterIsLadder : filterIsSvf;
+        switch (kind0 * 3 + kind1)
+        {
+        case filterIsLadder * 3 + filterIsLadder: filterLoop<filterIsLadder, filterIsLadder> (st, n); break;
+        case filterIsLadder * 3 + filterIsSvf: filterLoop<filterIsLadder, filterIsSvf> (st, n); break;
+        case filterIsLadder * 3 + filterOff: filterLoop<filterIsLadder, filterOff> (st, n); break;
+        case filterIsSvf * 3 + filterIsLadder: filterLoop<filterIsSvf, filterIsLadder> (st, n); break;
+        case filterIsSvf * 3 + filterIsSvf: filterLoop<filterIsSvf, filterIsSvf> (st, n); break;
+        case filterIsSvf * 3 + filterOff: filterLoop<filterIsSvf, filterOff> (st, n); break;
+        case filterOff * 3 + filterIsLadder: filterLoop<filterOff, filterIsLadder> (st, n); break;
+        case filterOff * 3 + filterIsSvf: filterLoop<filterOff, filterIsSvf> (st, n); break;
+        default: filterLoop<filterOff, filterOff> (st, n); break;
+        }
     }
 
     // The coefficients for a cutoff in volts, computed only where a sounding voice's cutoff
@@ -543,30 +560,35 @@ struct GroupRender
         last = now;
     }
 
-    // One filter's sample i.
-    VORN_LANE_INLINE F filterStep (const FilterSetup& f, int l, FilterLanes& m, int i) noexcept
+    // One filter's sample i, for a filter of the given kind.
+    template <int kind> VORN_LANE_INLINE F filterStep (const FilterSetup& f, int l, FilterLanes& m, F& gain, int i) noexcept
     {
-        if (f.ladder)
-            return ladderStep (m.ladder, in.bus[l][i], cutoffModulated[l] ? ladderAt[l][i] : ladder[l], f.outGain);
-        return svfStep (m.ic1, m.ic2, in.bus[l][i], cutoffModulated[l] ? svfAt[l][i] : svf[l], f.type);
+        if constexpr (kind == filterIsLadder)
+            return ladderStep (m.ladder, m.saturated, gain, in.bus[l][i], ladderAt[l][i], f.outGain);
+        else if constexpr (kind == filterIsSvf)
+            return svfStep (m.ic1, m.ic2, in.bus[l][i], svfAt[l][i], f.type);
+        else
+            return splat (0.0f);
     }
 
     // The samples of the chunk through the running filters, each filter's memories in locals of
     // their own so that they stay in registers from sample to sample, and the outputs.
-    template <bool run0, bool run1> void filterLoop (const SliceSetup& st, int n) noexcept
+    template <int kind0, int kind1> void filterLoop (const SliceSetup& st, int n) noexcept
     {
         FilterLanes m0 = state.filter[0], m1 = state.filter[1];
-        const F zero = splat (0.0f);
+        F gain0 = state.ladderGain[0], gain1 = state.ladderGain[1];
 
         for (int i = 0; i < n; ++i)
         {
-            const F filtered0 = run0 ? filterStep (st.filter[0], 0, m0, i) : zero;
-            const F filtered1 = run1 ? filterStep (st.filter[1], 1, m1, i) : zero;
+            const F filtered0 = filterStep<kind0> (st.filter[0], 0, m0, gain0, i);
+            const F filtered1 = filterStep<kind1> (st.filter[1], 1, m1, gain1, i);
             lanesOf ((in.bus[2][i] + filtered0 + filtered1) * in.env1[i] * splat (0.1f), y[i]);
         }
 
         state.filter[0] = m0;
         state.filter[1] = m1;
+        state.ladderGain[0] = gain0;
+        state.ladderGain[1] = gain1;
     }
 
     // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
