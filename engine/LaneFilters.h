@@ -98,8 +98,8 @@ VORN_LANE_INLINE F ladderStep (F (&m)[4], F& t, F& gain, F x, const LadderCoeffi
     const LadderShares shares = ladderShares (gain); // of the last sample's t
     const F Tm = fma (l.G, m[2], fma (l.G2, m[1], l.G3 * m[0])) + m[3];
     const F Tt = fma (l.G, shares.share[2], fma (l.G2, shares.share[1], l.G3 * shares.share[0])) + shares.share[3];
-    const F T = fma (Tt, t, Tm);
-    const F saturated = fastTanh (fma (-l.feedbackDrive, T, x * l.drive));
+    // x drive - k (1 - G) drive (Tm + Tt t), with one operation on t.
+    const F saturated = fastTanh (fma (-l.feedbackDrive * Tt, t, fma (-l.feedbackDrive, Tm, x * l.drive)));
 
     F full = fma (shares.share[0], t, m[0]);
     F y = l.oneMinusG * full;
