@@ -1,14 +1,16 @@
 // The filters of a group of voices, one lane per voice: the ladder low pass and the two
 // state-variable stages of Filters.h, computed from the warp angle's sine and cosine
-// (warpSinCos), and with the ladder's loop regrouped so that fewer operations wait on each
-// other. The same filters as the plain render's
-// up to the rounding of the fast functions: the output differs by parts in 10^7 of its level.
+// (warpSinCos), and with the ladder's loop regrouped so that only its feedback sum and
+// saturation wait on the sample before (see ladderStep). The same filters as the plain render's
+// up to the rounding of the fast functions and the regrouping: the output differs by parts in
+// 10^7 of its level.
 //
 // This file is a kernel fragment (see LaneKernel.h).
 
 struct FilterLanes
 {
-    F ladder[4]; // the ladder's stage memories
+    F ladder[4]; // the ladder's stage memories, less what the last sample's saturation adds to them
+    F saturated; // the ladder's saturated input t of the last sample (see ladderStep)
     F ic1[2];    // the state-variable stages' integrator memories
     F ic2[2];
 };
@@ -17,8 +19,8 @@ struct FilterLanes
 VORN_LANE_INLINE M filterAwake (const FilterLanes& f) noexcept
 {
     const F zero = splat (0.0f);
-    M awake = f.ladder[0] != zero;
-    for (int j = 1; j < 4; ++j)
+    M awake = f.saturated != zero;
+    for (int j = 0; j < 4; ++j)
         awake = awake | (f.ladder[j] != zero);
     for (int j = 0; j < 2; ++j)
         awake = awake | (f.ic1[j] != zero) | (f.ic2[j] != zero);
@@ -44,7 +46,6 @@ struct LadderCoefficients
     F G2;
     F G3;
     F oneMinusG;
-    F sixG;
     F drive;
     F feedbackDrive; // k (1 - G) drive
 };
@@ -62,30 +63,60 @@ VORN_LANE_INLINE LadderCoefficients ladderCoefficients (F s, F c, float k) noexc
     l.G2 = l.G * l.G;
     l.G3 = l.G2 * l.G;
     l.oneMinusG = splat (1.0f) - l.G;
-    l.sixG = splat (6.0f) * l.G;
     l.drive = q4 * q * r * splat (1.0f / 6.0f);
     l.feedbackDrive = splat (k) * l.oneMinusG * l.drive;
     return l;
 }
 
-// One sample through the ladder: the feedback solved without delay is k (1 - G) T for
-// T = G^3 s0 + G^2 s1 + G s2 + s3, and the saturated input is 6 tanh (x drive - k (1 - G) drive T);
-// each stage is y = G in + (1 - G) s with the new memory 2 y - s. T adds the last stage's memory,
-// the last one ready, last.
-VORN_LANE_INLINE F ladderStep (F (&m)[4], F x, const LadderCoefficients& l, float outGain) noexcept
+// What a sample's saturated input t adds to each of the ladder's memories: 12 G^(j+1) t for
+// stage j, whose output holds 6 G^(j+1) t of it and whose new memory twice that. From the gain G
+// alone, as ladderCoefficients forms its powers, so that the shares of a sample come out the same
+// whether the gain is carried in a register or stored with the voice.
+struct LadderShares
 {
-    const F T = fma (l.G, m[2], fma (l.G2, m[1], l.G3 * m[0])) + m[3];
-    const F t = fastTanh (fma (-l.feedbackDrive, T, x * l.drive));
-    F y = fma (l.sixG, t, l.oneMinusG * m[0]);
-    m[0] = (y + y) - m[0];
+    F share[4];
+};
+
+VORN_LANE_INLINE LadderShares ladderShares (F G) noexcept
+{
+    const F twelve = splat (12.0f);
+    const F G2 = G * G;
+    const F G3 = G2 * G;
+    return {{twelve * G, twelve * G2, twelve * G3, twelve * (G2 * G2)}};
+}
+
+// One sample through the ladder: the feedback solved without delay is k (1 - G) T for
+// T = G^3 s0 + G^2 s1 + G s2 + s3, and the saturated input is t = tanh (x drive - k (1 - G) drive T),
+// which enters the first stage as 6 t; each stage is y = G in + (1 - G) s with the new memory
+// 2 y - s. The memories m are kept less the shares of the last t (see LadderShares; `gain` is the
+// G of the sample that made t, and takes this sample's), so that each memory is m_j + share_j t, and T is the part of the memories without t plus a multiple of
+// t: only one fused multiply-add and the saturation wait on the sample before, while the stages
+// run beside the next sample's saturation. The stages are computed without the new t, whose
+// shares the memories then leave out, and the output adds its share 6 G^4 t.
+VORN_LANE_INLINE F ladderStep (F (&m)[4], F& t, F& gain, F x, const LadderCoefficients& l, float outGain) noexcept
+{
+    const LadderShares shares = ladderShares (gain); // of the last sample's t
+    const F Tm = fma (l.G, m[2], fma (l.G2, m[1], l.G3 * m[0])) + m[3];
+    const F Tt = fma (l.G, shares.share[2], fma (l.G2, shares.share[1], l.G3 * shares.share[0])) + shares.share[3];
+    // x drive - k (1 - G) drive (Tm + Tt t), with one operation on t.
+    const F saturated = fastTanh (fma (-l.feedbackDrive * Tt, t, fma (-l.feedbackDrive, Tm, x * l.drive)));
+
+    F full = fma (shares.share[0], t, m[0]);
+    F y = l.oneMinusG * full;
+    m[0] = (y + y) - full;
 
     for (int j = 1; j < 4; ++j)
     {
-        y = fma (l.G, y, l.oneMinusG * m[j]);
-        m[j] = (y + y) - m[j];
+        full = fma (shares.share[j], t, m[j]);
+        y = fma (l.G, y, l.oneMinusG * full);
+        m[j] = (y + y) - full;
     }
 
-    return y * splat (outGain);
+    gain = l.G;
+    t = saturated;
+    const F G2 = l.G2;
+    const F sixG4 = splat (6.0f) * (G2 * G2); // half the share of t in the last memory
+    return fma (sixG4, saturated, y) * splat (outGain);
 }
 
 // The state-variable stages' coefficients for warp g = s/c and damping k, formed as the plain

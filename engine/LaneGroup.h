@@ -13,6 +13,11 @@
 // This file is a kernel fragment (see LaneKernel.h).
 
 constexpr int chunkLength = 32;
+
+// What a filter of a group does in a chunk.
+constexpr int filterOff = 0; // at rest with nothing coming in: skipped
+constexpr int filterIsLadder = 1;
+constexpr int filterIsSvf = 2;
 constexpr float twoPi = 6.2831855f;
 
 struct GroupState
@@ -50,6 +55,7 @@ inline GroupState loadGroup (const VoiceLanes& v, int lane0) noexcept
     {
         for (int j = 0; j < 4; ++j)
             g.filter[l].ladder[j] = loadF (&v.ladder[l][j][lane0]);
+        g.filter[l].saturated = loadF (&v.ladderSaturated[l][lane0]);
         for (int j = 0; j < 2; ++j)
         {
             g.filter[l].ic1[j] = loadF (&v.svfIc1[l][j][lane0]);
@@ -79,6 +85,7 @@ inline void storeGroup (VoiceLanes& v, int lane0, const GroupState& g, M keep) n
     {
         for (int j = 0; j < 4; ++j)
             storeWhere (&v.ladder[l][j][lane0], g.filter[l].ladder[j], keep);
+        storeWhere (&v.ladderSaturated[l][lane0], g.filter[l].saturated, keep);
         for (int j = 0; j < 2; ++j)
         {
             storeWhere (&v.svfIc1[l][j][lane0], g.filter[l].ic1[j], keep);
@@ -254,11 +261,9 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
         const F pitchOffset = splat (o.pitch);
         const F fm = splat (o.fm);
         const bool hasFm = o.fm != 0.0f; // a depth of 0 adds nothing
-        const bool sync = o.sync;
-        const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
-        const bool leaveSine = k == 0 && st.fmSine;
-        D phase = state.phase[k];
 
+        // The increments first: they do not wait on one another, so that their exponentials
+        // overlap.
         for (int i = 0; i < n; ++i)
         {
             F volts = pitchOffset + c.pitch[i];
@@ -266,14 +271,23 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
                 volts = volts + pitchMod[i];
             if (hasFm)
                 volts = volts + fm * c.fmSine[i] * splat (0.1f);
-            const F inc = increments (volts, sampleRate);
+            c.inc[i] = increments (volts, sampleRate);
+        }
+    }
+
+    {
+        const bool sync = o.sync;
+        const bool leaveSync = k == 0 && (st.osc[1].sync || st.osc[2].sync);
+        D phase = state.phase[k];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const F inc = c.inc[i];
 
             if (sync)
                 syncPhase (phase, {widen (c.wrapped[i]), c.syncFraction[i], c.syncInc[i]}, inc);
 
-            const F ph = toFloat (phase);
-            c.inc[i] = inc;
-            c.phase[i] = ph;
+            c.phase[i] = toFloat (phase);
 
             const MD wrapped = advancePhase (phase, inc);
 
@@ -283,12 +297,14 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
                 c.syncFraction[i] = toFloat (phase);
                 c.syncInc[i] = inc;
             }
-            if (leaveSine)
-                c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * ph);
         }
 
         state.phase[k] = phase;
     }
+
+    if (k == 0 && st.fmSine)
+        for (int i = 0; i < n; ++i)
+            c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * c.phase[i]);
 
     if (!o.heard)
         return;
@@ -437,23 +453,58 @@ struct GroupRender
         }
     }
 
-    // Before the filters of a chunk: a filter at rest with nothing coming in stays at rest and
-    // puts out silence, and is skipped; the coefficients of the cutoff the filter last used are
-    // kept (see setCutoff).
-    void beginFilters (const SliceSetup& st, int n) noexcept
+    // Steps 8 and 9 of the chunk. A filter at rest with nothing coming in stays at rest and puts
+    // out silence, and is skipped. A modulated cutoff's coefficients are worked out for every
+    // sample of the chunk before the filters run, since they do not depend on the filters'
+    // memories: the filter loop then waits only on the memories, which it keeps in registers.
+    void runFilters (const SliceSetup& st, int n) noexcept
     {
         const F zero = splat (0.0f);
+        bool running[numFilters];
         for (int l = 0; l < numFilters; ++l)
         {
-            filters[l] = state.filter[l];
-            ladderGain[l] = state.ladderGain[l];
-            M awake = filterAwake (filters[l]);
+            M awake = filterAwake (state.filter[l]);
             for (int i = 0; i < n; ++i)
                 awake = awake | (in.bus[l][i] != zero);
             running[l] = maskBits (awake & active) != 0;
 
-            if (running[l] && !cutoffModulated[l])
-                setCutoff (st, l, splat (st.filter[l].cutoff));
+            if (!running[l])
+                continue;
+
+            const FilterSetup& f = st.filter[l];
+            if (cutoffModulated[l])
+            {
+                if (f.ladder)
+                    modulatedCoefficients (st, l, n, ladder[l], ladderAt[l]);
+                else
+                    modulatedCoefficients (st, l, n, svf[l], svfAt[l]);
+                continue;
+            }
+
+            setCutoff (st, l, splat (f.cutoff));
+            for (int i = 0; i < n; ++i)
+            {
+                if (f.ladder)
+                    ladderAt[l][i] = ladder[l];
+                else
+                    svfAt[l][i] = svf[l];
+            }
+        }
+
+        // One loop for each pair of kinds, without a branch on them inside.
+        const int kind0 = !running[0] ? filterOff : st.filter[0].ladder ? filterIsLadder : filterIsSvf;
+        const int kind1 = !running[1] ? filterOff : st.filter[1].ladder ? filterIsLadder : filterIsSvf;
+        switch (kind0 * 3 + kind1)
+        {
+        case filterIsLadder * 3 + filterIsLadder: filterLoop<filterIsLadder, filterIsLadder> (st, n); break;
+        case filterIsLadder * 3 + filterIsSvf: filterLoop<filterIsLadder, filterIsSvf> (st, n); break;
+        case filterIsLadder * 3 + filterOff: filterLoop<filterIsLadder, filterOff> (st, n); break;
+        case filterIsSvf * 3 + filterIsLadder: filterLoop<filterIsSvf, filterIsLadder> (st, n); break;
+        case filterIsSvf * 3 + filterIsSvf: filterLoop<filterIsSvf, filterIsSvf> (st, n); break;
+        case filterIsSvf * 3 + filterOff: filterLoop<filterIsSvf, filterOff> (st, n); break;
+        case filterOff * 3 + filterIsLadder: filterLoop<filterOff, filterIsLadder> (st, n); break;
+        case filterOff * 3 + filterIsSvf: filterLoop<filterOff, filterIsSvf> (st, n); break;
+        default: filterLoop<filterOff, filterOff> (st, n); break;
         }
     }
 
@@ -479,41 +530,65 @@ struct GroupRender
             svf[l] = svfCoefficients (s, c, f.damping);
     }
 
-    // Steps 8 and 9 of sample i of the chunk.
-    VORN_LANE_INLINE void filterSample (const SliceSetup& st, int i) noexcept
+    // The coefficients of every sample of the chunk for filter l's modulated cutoff, as setCutoff
+    // gives them sample by sample, the last ones kept in `last`.
+    template <typename Coefficients>
+    void modulatedCoefficients (const SliceSetup& st, int l, int n, Coefficients& last, Coefficients (&at)[chunkLength]) noexcept
     {
-        F filtered[numFilters]{splat (0.0f), splat (0.0f)};
+        const FilterSetup& f = st.filter[l];
+        const F base = splat (f.cutoff);
+        F known = cutoff[l];
+        Coefficients now = last;
 
-        for (int l = 0; l < numFilters; ++l)
+        for (int i = 0; i < n; ++i)
         {
-            if (!running[l])
-                continue;
-
-            const FilterSetup& f = st.filter[l];
-            if (cutoffModulated[l])
-                setCutoff (st, l, splat (f.cutoff) + in.cutoff[l][i]);
-
-            if (f.ladder)
+            const F volts = base + in.cutoff[l][i];
+            if (maskBits ((volts != known) & active) != 0)
             {
-                filtered[l] = ladderStep (filters[l].ladder, in.bus[l][i], ladder[l], f.outGain);
-                ladderGain[l] = ladder[l].G;
+                known = volts;
+                F s, c;
+                warpOf (volts, st.sampleRate, f.ladder ? ladderCeiling : svfCeiling, s, c);
+                if constexpr (std::is_same_v<Coefficients, LadderCoefficients>)
+                    now = ladderCoefficients (s, c, f.feedback);
+                else
+                    now = svfCoefficients (s, c, f.damping);
             }
-            else
-            {
-                filtered[l] = svfStep (filters[l].ic1, filters[l].ic2, in.bus[l][i], svf[l], f.type);
-            }
+            at[i] = now;
         }
 
-        lanesOf ((in.bus[2][i] + filtered[0] + filtered[1]) * in.env1[i] * splat (0.1f), y[i]);
+        cutoff[l] = known;
+        last = now;
     }
 
-    void endFilters() noexcept
+    // One filter's sample i, for a filter of the given kind.
+    template <int kind> VORN_LANE_INLINE F filterStep (const FilterSetup& f, int l, FilterLanes& m, F& gain, int i) noexcept
     {
-        for (int l = 0; l < numFilters; ++l)
+        if constexpr (kind == filterIsLadder)
+            return ladderStep (m.ladder, m.saturated, gain, in.bus[l][i], ladderAt[l][i], f.outGain);
+        else if constexpr (kind == filterIsSvf)
+            return svfStep (m.ic1, m.ic2, in.bus[l][i], svfAt[l][i], f.type);
+        else
+            return splat (0.0f);
+    }
+
+    // The samples of the chunk through the running filters, each filter's memories in locals of
+    // their own so that they stay in registers from sample to sample, and the outputs.
+    template <int kind0, int kind1> void filterLoop (const SliceSetup& st, int n) noexcept
+    {
+        FilterLanes m0 = state.filter[0], m1 = state.filter[1];
+        F gain0 = state.ladderGain[0], gain1 = state.ladderGain[1];
+
+        for (int i = 0; i < n; ++i)
         {
-            state.filter[l] = filters[l];
-            state.ladderGain[l] = ladderGain[l];
+            const F filtered0 = filterStep<kind0> (st.filter[0], 0, m0, gain0, i);
+            const F filtered1 = filterStep<kind1> (st.filter[1], 1, m1, gain1, i);
+            lanesOf ((in.bus[2][i] + filtered0 + filtered1) * in.env1[i] * splat (0.1f), y[i]);
         }
+
+        state.filter[0] = m0;
+        state.filter[1] = m1;
+        state.ladderGain[0] = gain0;
+        state.ladderGain[1] = gain1;
     }
 
     // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
@@ -555,13 +630,12 @@ struct GroupRender
     IncrementCaches increments;
     FilterInput in;
     bool cutoffModulated[numFilters]{};
-    FilterLanes filters[numFilters];
-    F ladderGain[numFilters];
     F cutoff[numFilters]{splat (std::numeric_limits<float>::quiet_NaN()),
                          splat (std::numeric_limits<float>::quiet_NaN())}; // of the coefficients
     LadderCoefficients ladder[numFilters];
     SvfCoefficients svf[numFilters];
-    bool running[numFilters]{};
+    LadderCoefficients ladderAt[numFilters][chunkLength]; // per sample, for a modulated cutoff
+    SvfCoefficients svfAt[numFilters][chunkLength];
     alignas (32) float y[chunkLength][laneWidth];
 };
 
@@ -575,10 +649,7 @@ inline void renderGroup (VoiceLanes& v, const SliceSetup& st, float* out, int st
     {
         const int n = std::min (chunkLength, count - done);
         group.runSources (st, start + done, n, scratch);
-        group.beginFilters (st, n);
-        for (int i = 0; i < n; ++i)
-            group.filterSample (st, i);
-        group.endFilters();
+        group.runFilters (st, n);
         group.mix (out, start + done, n);
     }
 

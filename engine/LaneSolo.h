@@ -41,11 +41,12 @@ struct SoloScratch
 };
 
 // A filter's coefficients for every sample of the chunk, one array per coefficient (ladder: G,
-// G^2, G^3, 1 - G, 6 G, drive, feedback drive; state-variable: k, a1, a2, a3), and the cutoff in
+// G^2, G^3, 1 - G, drive, feedback drive; state-variable: k, a1, a2, a3), and the cutoff in
 // volts of the last sample's, which the next chunk keeps while its cutoff holds still.
 struct SoloFilter
 {
-    static constexpr int numCoefficients = 11;
+    static constexpr int numCoefficients = 10;
+    static constexpr int firstSvf = 6;
     float coefficient[numCoefficients][soloChunk];
     float last[numCoefficients]{};
     float volts = std::numeric_limits<float>::quiet_NaN();
@@ -53,13 +54,13 @@ struct SoloFilter
 
     Single::LadderCoefficients ladderAt (int i) const noexcept
     {
-        return {{coefficient[0][i]}, {coefficient[1][i]}, {coefficient[2][i]}, {coefficient[3][i]},
-                {coefficient[4][i]}, {coefficient[5][i]}, {coefficient[6][i]}};
+        return {{coefficient[0][i]}, {coefficient[1][i]}, {coefficient[2][i]},
+                {coefficient[3][i]}, {coefficient[4][i]}, {coefficient[5][i]}};
     }
 
     Single::SvfCoefficients svfAt (int i) const noexcept
     {
-        return {{coefficient[7][i]}, {coefficient[8][i]}, {coefficient[9][i]}, {coefficient[10][i]}};
+        return {{coefficient[6][i]}, {coefficient[7][i]}, {coefficient[8][i]}, {coefficient[9][i]}};
     }
 };
 
@@ -445,8 +446,8 @@ inline void soloCoefficients (const SliceSetup& st, int l, int n, const float* c
             if (setup.ladder)
             {
                 const LadderCoefficients lc = ladderCoefficients (s, co, setup.feedback);
-                const F values[]{lc.G, lc.G2, lc.G3, lc.oneMinusG, lc.sixG, lc.drive, lc.feedbackDrive};
-                for (int j = 0; j < 7; ++j)
+                const F values[]{lc.G, lc.G2, lc.G3, lc.oneMinusG, lc.drive, lc.feedbackDrive};
+                for (int j = 0; j < SoloFilter::firstSvf; ++j)
                     storeF (f.coefficient[j] + i, values[j]);
             }
             else
@@ -454,7 +455,7 @@ inline void soloCoefficients (const SliceSetup& st, int l, int n, const float* c
                 const SvfCoefficients sc = svfCoefficients (s, co, setup.damping);
                 const F values[]{sc.k, sc.a1, sc.a2, sc.a3};
                 for (int j = 0; j < 4; ++j)
-                    storeF (f.coefficient[7 + j] + i, values[j]);
+                    storeF (f.coefficient[SoloFilter::firstSvf + j] + i, values[j]);
             }
         }
 
@@ -464,27 +465,45 @@ inline void soloCoefficients (const SliceSetup& st, int l, int n, const float* c
         return;
     }
 
-    const int first = setup.ladder ? 0 : 7;
-    const int end = setup.ladder ? 7 : SoloFilter::numCoefficients;
+    const int first = setup.ladder ? 0 : SoloFilter::firstSvf;
+    const int end = setup.ladder ? SoloFilter::firstSvf : SoloFilter::numCoefficients;
     for (int j = first; j < end; ++j)
         fill (f.coefficient[j], n, f.last[j]);
 }
 
-// One sample through a filter (GroupRender::filterSample); a filter that is not running puts out 0.
+// One sample through a filter of the given kind (see filterOff) (GroupRender::filterStep).
+template <int kind>
 VORN_LANE_INLINE float soloFilterStep (const FilterSetup& f, const SoloFilter& coefficients, Single::FilterLanes& m,
                                        Single::F& gain, float x, int i) noexcept
 {
-    if (!coefficients.running)
+    if constexpr (kind == Single::filterIsLadder)
+        return Single::ladderStep (m.ladder, m.saturated, gain, Single::F{x}, coefficients.ladderAt (i), f.outGain).v;
+    else if constexpr (kind == Single::filterIsSvf)
+        return Single::svfStep (m.ic1, m.ic2, Single::F{x}, coefficients.svfAt (i), f.type).v;
+    else
         return 0.0f;
+}
 
-    if (f.ladder)
+// Both filters through the chunk sample by sample, side by side, each filter's memories in locals
+// of their own so that they stay in registers from sample to sample; one loop for each pair of
+// kinds, without a branch on them inside.
+template <int kind0, int kind1>
+void soloFilterLoop (Single::GroupState& state, const SliceSetup& st, int n, const SoloFilter (&filters)[numFilters],
+                     SoloScratch& c) noexcept
+{
+    Single::FilterLanes memories0 = state.filter[0], memories1 = state.filter[1];
+    Single::F gain0 = state.ladderGain[0], gain1 = state.ladderGain[1];
+
+    for (int i = 0; i < n; ++i)
     {
-        const Single::LadderCoefficients l = coefficients.ladderAt (i);
-        gain = l.G;
-        return Single::ladderStep (m.ladder, Single::F{x}, l, f.outGain).v;
+        c.filtered[0][i] = soloFilterStep<kind0> (st.filter[0], filters[0], memories0, gain0, c.bus[0][i], i);
+        c.filtered[1][i] = soloFilterStep<kind1> (st.filter[1], filters[1], memories1, gain1, c.bus[1][i], i);
     }
 
-    return Single::svfStep (m.ic1, m.ic2, Single::F{x}, coefficients.svfAt (i), f.type).v;
+    state.filter[0] = memories0;
+    state.filter[1] = memories1;
+    state.ladderGain[0] = gain0;
+    state.ladderGain[1] = gain1;
 }
 
 // Steps 8 and 9 (GroupRender::beginFilters, filterSample, mix): a filter at rest with nothing
@@ -503,21 +522,23 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
             soloCoefficients (st, l, n, st.mod.has (modCutoff1 + l) ? c.mod[modCutoff1 + l] : nullptr, filters[l], c);
     }
 
-    // Each filter's memories in locals of their own, so that they stay in registers from sample
-    // to sample.
-    Single::FilterLanes memories0 = state.filter[0], memories1 = state.filter[1];
-    Single::F gain0 = state.ladderGain[0], gain1 = state.ladderGain[1];
-
-    for (int i = 0; i < n; ++i)
+    using Single::filterIsLadder;
+    using Single::filterIsSvf;
+    using Single::filterOff;
+    const int kind0 = !filters[0].running ? filterOff : st.filter[0].ladder ? filterIsLadder : filterIsSvf;
+    const int kind1 = !filters[1].running ? filterOff : st.filter[1].ladder ? filterIsLadder : filterIsSvf;
+    switch (kind0 * 3 + kind1)
     {
-        c.filtered[0][i] = soloFilterStep (st.filter[0], filters[0], memories0, gain0, c.bus[0][i], i);
-        c.filtered[1][i] = soloFilterStep (st.filter[1], filters[1], memories1, gain1, c.bus[1][i], i);
+    case filterIsLadder * 3 + filterIsLadder: soloFilterLoop<filterIsLadder, filterIsLadder> (state, st, n, filters, c); break;
+    case filterIsLadder * 3 + filterIsSvf: soloFilterLoop<filterIsLadder, filterIsSvf> (state, st, n, filters, c); break;
+    case filterIsLadder * 3 + filterOff: soloFilterLoop<filterIsLadder, filterOff> (state, st, n, filters, c); break;
+    case filterIsSvf * 3 + filterIsLadder: soloFilterLoop<filterIsSvf, filterIsLadder> (state, st, n, filters, c); break;
+    case filterIsSvf * 3 + filterIsSvf: soloFilterLoop<filterIsSvf, filterIsSvf> (state, st, n, filters, c); break;
+    case filterIsSvf * 3 + filterOff: soloFilterLoop<filterIsSvf, filterOff> (state, st, n, filters, c); break;
+    case filterOff * 3 + filterIsLadder: soloFilterLoop<filterOff, filterIsLadder> (state, st, n, filters, c); break;
+    case filterOff * 3 + filterIsSvf: soloFilterLoop<filterOff, filterIsSvf> (state, st, n, filters, c); break;
+    default: soloFilterLoop<filterOff, filterOff> (state, st, n, filters, c); break;
     }
-
-    state.filter[0] = memories0;
-    state.filter[1] = memories1;
-    state.ladderGain[0] = gain0;
-    state.ladderGain[1] = gain1;
 
     const SF tenth = Samples::splat (0.1f);
     int i = 0;

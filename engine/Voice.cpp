@@ -37,6 +37,7 @@ void Voice::start (int newNote, const Settings& settings) noexcept
         {
             for (auto& s : v.ladder[l])
                 s[lane] = 0.0f;
+            v.ladderSaturated[l][lane] = 0.0f;
             for (int j = 0; j < 2; ++j)
                 v.svfIc1[l][j][lane] = v.svfIc2[l][j][lane] = 0.0f;
         }

@@ -53,9 +53,13 @@ VoiceState VoiceLanes::read (int lane) const noexcept
 
     for (int l = 0; l < numFilters; ++l)
     {
+        // The memories with the shares of the last saturated input (ladderShares).
+        const float G = ladderGain[l][lane];
+        const float G2 = G * G;
+        const float shares[4]{12.0f * G, 12.0f * G2, 12.0f * (G2 * G), 12.0f * (G2 * G2)};
         for (int j = 0; j < 4; ++j)
-            s.ladder[l].state[j] = ladder[l][j][lane];
-        s.ladder[l].gain = ladderGain[l][lane];
+            s.ladder[l].state[j] = std::fma (shares[j], ladderSaturated[l][lane], ladder[l][j][lane]);
+        s.ladder[l].gain = G;
         s.ladder[l].feedback = ladderFeedback[l][lane];
         for (int j = 0; j < 2; ++j)
         {
@@ -101,6 +105,7 @@ void VoiceLanes::write (int lane, const VoiceState& s) noexcept
     {
         for (int j = 0; j < 4; ++j)
             ladder[l][j][lane] = s.ladder[l].state[j];
+        ladderSaturated[l][lane] = 0.0f;
         ladderGain[l][lane] = s.ladder[l].gain;
         ladderFeedback[l][lane] = s.ladder[l].feedback;
         for (int j = 0; j < 2; ++j)
@@ -177,6 +182,7 @@ void VoiceLanes::render (float* out, int start, int count, const Settings& setti
 
                 for (auto& s : ladder[l])
                     s[lane] = 0.0f;
+                ladderSaturated[l][lane] = 0.0f;
                 for (int j = 0; j < 2; ++j)
                     svfIc1[l][j][lane] = svfIc2[l][j][lane] = 0.0f;
                 lastFilterType[l][lane] = settings.filterType[l];

@@ -90,7 +90,11 @@ struct VoiceLanes
     alignas (32) LaneArray<std::int32_t> envDelayCount[numEnvelopes]{};
     alignas (32) LaneArray<std::int32_t> envReleaseCount[numEnvelopes]{};
     alignas (32) LaneArray<std::int32_t> lfoDelayCount[numLfos]{};
+    // The ladder's memories are kept less what the last sample's saturated input adds to them
+    // (see ladderStep in LaneFilters.h): memory j is ladder[j] + 12 G^(j+1) ladderSaturated, with G
+    // the last sample's gain ladderGain; read() and write() give and take the memories themselves.
     alignas (32) LaneArray<float> ladder[numFilters][4]{};
+    alignas (32) LaneArray<float> ladderSaturated[numFilters]{};
     alignas (32) LaneArray<float> ladderGain[numFilters]{};
     alignas (32) LaneArray<float> ladderFeedback[numFilters]{};
     alignas (32) LaneArray<float> svfIc1[numFilters][2]{};
