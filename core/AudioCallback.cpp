@@ -94,6 +94,7 @@ void VornProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamp
 void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    announcer.markAudioThread();
 
     const int n = buffer.getNumSamples();
     Vorn::ids();

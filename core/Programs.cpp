@@ -63,7 +63,10 @@ bool VornProcessor::selectProgram (int index)
 
     for (int k = 0; k < Vorn::numParams; ++k)
         if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
+        {
             parameter->setValue (parameter->convertTo0to1 (values[(size_t)k]));
+            announcer.noteQuietWrite (k);
+        }
 
     return true;
 }

@@ -15,6 +15,9 @@ void VornProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     using namespace Vorn;
 
+    // Not across an announcement that another thread is making: it could write back an older
+    // value over a host's newer edit for a moment.
+    announcer.waitForAnnouncement();
     auto tree = parameters.copyState();
 
     int program = 0;
@@ -48,6 +51,8 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = Vorn::readStateChunk (data, sizeInBytes, Vorn::factoryBanks());
     if (!state)
         return;
+
+    announcer.waitForAnnouncement();
 
     // The audio thread sees the restored trim and values as one change.
     const Vorn::ChangeSequence::Scope change (programChange);

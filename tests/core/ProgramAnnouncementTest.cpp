@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // What the processor's listeners (the plug-in wrapper that tells the host, the panel's controls)
@@ -183,4 +187,132 @@ TEST (ProgramAnnouncement, ValuesTheHostSetCountAsHeard)
         toldVolume = toldVolume || h.index == volume;
     EXPECT_TRUE (toldVolume);
     EXPECT_FLOAT_EQ (StateTest::value (p, volume), programValue);
+}
+
+namespace
+{
+
+// Answers what it hears on the message thread as the VST3 wrapper does: where the parameter no
+// longer holds the value told, it writes that value into it (telling everyone again). Before it
+// answers the first telling of `row`, it starts `interfere` on another thread and waits until that
+// has written the parameter: a host writing from its own thread in the moment between the telling
+// and the answer. (Its report, if it makes one there, waits for the telling to end: the processor
+// tells its listeners one at a time.) `view` is the host's view: the last value it heard or set.
+struct AnsweringWrapper : juce::AudioProcessorListener
+{
+    AnsweringWrapper (VornProcessor& p, int rowToInterfere, std::function<void (AnsweringWrapper&)> interference)
+        : processor (p), row (rowToInterfere), interfere (std::move (interference))
+    {
+        for (int k = 0; k < Vorn::numParams; ++k)
+            view[(size_t)k] = StateTest::param (p, k).getValue();
+        processor.addListener (this);
+    }
+
+    ~AnsweringWrapper() override
+    {
+        finishInterfering();
+        processor.removeListener (this);
+    }
+
+    void finishInterfering()
+    {
+        if (other.joinable())
+            other.join();
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        view[(size_t)index] = value;
+        if (answering || !juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        if (index == row && interfere)
+        {
+            other = std::thread (std::exchange (interfere, nullptr), std::ref (*this));
+            while (!written)
+                std::this_thread::yield();
+        }
+
+        auto& parameter = StateTest::param (processor, index);
+        if (parameter.getValue() != value)
+        {
+            answering = true;
+            parameter.setValueNotifyingHost (value);
+            answering = false;
+        }
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    VornProcessor& processor;
+    const int row;
+    std::function<void (AnsweringWrapper&)> interfere;
+    std::thread other;
+    std::atomic<bool> written{false};
+    bool answering = false;
+    std::array<std::atomic<float>, Vorn::numParams> view{};
+};
+
+// A row that moves smoothly (no steps) and that differs between programs 0, 3 and 5 in turn.
+int smoothRowThatDiffers (VornProcessor& p)
+{
+    const auto toFive = rowsThatDiffer (p, 3, 5);
+    for (int k : rowsThatDiffer (p, 0, 3))
+        if (Vorn::paramDefs[k].choices[0] == 0 && std::find (toFive.begin(), toFive.end(), k) != toFive.end())
+            return k;
+    return -1;
+}
+
+enum class Interference
+{
+    hostEdit,          // the host writes the value and reports it at once
+    lateReport,        // the value is written at once, its report comes after the announcement
+    programSwitch,     // another program is selected
+};
+
+} // namespace
+
+// Whatever another thread writes while an announcement is being answered survives it, and every
+// listener ends up with the value the parameter holds.
+TEST (ProgramAnnouncement, AWriteMadeWhileTheAnnouncementIsAnsweredIsKept)
+{
+    for (auto kind : {Interference::hostEdit, Interference::lateReport, Interference::programSwitch})
+    {
+        SCOPED_TRACE ((int)kind);
+        VornProcessor p;
+        const int row = smoothRowThatDiffers (p);
+        ASSERT_GE (row, 0);
+        auto& parameter = StateTest::param (p, row);
+        float written = -1.0f;
+
+        AnsweringWrapper wrapper (p, row,
+                                  [&] (AnsweringWrapper& w)
+                                  {
+                                      if (kind == Interference::programSwitch)
+                                          p.setCurrentProgram (5);
+                                      else
+                                          parameter.setValue (0.37f);
+                                      written = parameter.getValue();
+                                      w.written = true;
+                                      if (kind == Interference::hostEdit)
+                                          parameter.sendValueChangedMessageToListeners (written);
+                                  });
+
+        p.setCurrentProgram (3);
+        MessageLoop::runPendingMessages();
+        wrapper.finishInterfering();
+        if (kind == Interference::lateReport)
+            std::thread ([&] { parameter.sendValueChangedMessageToListeners (written); }).join();
+        MessageLoop::runPendingMessages();
+
+        ASSERT_EQ (wrapper.interfere, nullptr) << "the announcement told the row";
+        EXPECT_EQ (parameter.getValue(), written);
+        for (int k = 0; k < Vorn::numParams; ++k)
+        {
+            if (kind == Interference::programSwitch)
+                EXPECT_EQ (StateTest::value (p, k), snapped (p, k, factoryPatch (5).values[(size_t)k]))
+                    << Vorn::paramDefs[k].name;
+            EXPECT_EQ (wrapper.view[(size_t)k].load(), StateTest::param (p, k).getValue()) << Vorn::paramDefs[k].name;
+        }
+    }
 }

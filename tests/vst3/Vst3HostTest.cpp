@@ -1,3 +1,4 @@
+#include "../core/MessageLoop.h"
 #include "Params.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,23 @@ std::vector<float> factoryValues (int index)
     return values;
 }
 
+// The host's values (0..1) of factory patch `index`: the text's values brought into their ranges
+// and, for parameters with choices, onto whole steps.
+std::vector<float> factoryHostValues (int index)
+{
+    const auto values = factoryValues (index);
+    std::vector<float> hostValues;
+    for (int k = 0; k < numParams; ++k)
+    {
+        const auto& def = paramDefs[k];
+        const float v = juce::jlimit (def.minValue, def.maxValue, values[(size_t)k]);
+        const bool stepped = juce::String (def.choices).isNotEmpty();
+        const float snapped = stepped ? def.minValue + std::floor (v - def.minValue + 0.5f) : v;
+        hostValues.push_back ((snapped - def.minValue) / (def.maxValue - def.minValue));
+    }
+    return hostValues;
+}
+
 // The instrument's own parameters, in table order, without those the VST3 wrapper adds.
 std::vector<juce::AudioProcessorParameter*> instrumentParameters (juce::AudioPluginInstance& instance)
 {
@@ -214,11 +232,35 @@ std::vector<juce::AudioProcessorParameter*> instrumentParameters (juce::AudioPlu
     return params;
 }
 
+// Runs this (the host's message) thread until the host shows factory patch `index` in every
+// control, and then a little longer, so that the host has passed on all it was told. The plug-in
+// tells the host a program's values from its own message thread, a moment after the switch.
+bool hostShowsFactoryPatch (juce::AudioPluginInstance& instance, int index)
+{
+    const auto params = instrumentParameters (instance);
+    const auto expected = factoryHostValues (index);
+    for (int waited = 0; waited < 5000; waited += 10)
+    {
+        bool shown = (int)params.size() == numParams;
+        for (int k = 0; shown && k < numParams; ++k)
+            shown = std::abs (params[(size_t)k]->getValue() - expected[(size_t)k]) <= 1.0e-5f;
+        if (shown)
+        {
+            MessageLoop::runFor (100);
+            return true;
+        }
+        MessageLoop::runFor (10);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
 {
+    // A program chosen from the host's list, and then one knob turned.
     plugin->setCurrentProgram (5);
+    ASSERT_TRUE (hostShowsFactoryPatch (*plugin, 5));
     const int editedRow = 7;
     instrumentParameters (*plugin)[(size_t)editedRow]->setValueNotifyingHost (0.3f);
 
@@ -231,20 +273,13 @@ TEST_F (Vst3Host, StateRoundTripsIntoAFreshInstance)
     fresh->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (fresh->getCurrentProgram(), 5);
 
-    // The host's view of the saving instance follows its program change only once the host's
-    // message loop has run, so the reference is the factory text: patch 5 with the one knob turned.
-    const auto patch = factoryValues (5);
+    // The reference is the factory text: patch 5 with the one knob turned.
+    const auto patch = factoryHostValues (5);
     const auto params = instrumentParameters (*fresh);
     ASSERT_EQ ((int)params.size(), numParams);
     for (int k = 0; k < numParams; ++k)
-    {
-        const auto& def = paramDefs[k];
-        const float step = juce::String (def.choices).isEmpty() ? 0.0f : 1.0f;
-        const float v = juce::jlimit (def.minValue, def.maxValue, patch[(size_t)k]);
-        const float snapped = step > 0.0f ? def.minValue + std::floor (v - def.minValue + 0.5f) : v;
-        const float expected = k == editedRow ? 0.3f : (snapped - def.minValue) / (def.maxValue - def.minValue);
-        EXPECT_NEAR (params[(size_t)k]->getValue(), expected, 1.0e-5f) << def.name;
-    }
+        EXPECT_NEAR (params[(size_t)k]->getValue(), k == editedRow ? 0.3f : patch[(size_t)k], 1.0e-5f)
+            << paramDefs[k].name;
 
     // And the restored instance saves the same state again.
     juce::MemoryBlock again;
