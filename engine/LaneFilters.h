@@ -89,9 +89,10 @@ VORN_LANE_INLINE LadderShares ladderShares (F G) noexcept
 // T = G^3 s0 + G^2 s1 + G s2 + s3, and the saturated input is t = tanh (x drive - k (1 - G) drive T),
 // which enters the first stage as 6 t; each stage is y = G in + (1 - G) s with the new memory
 // 2 y - s. The memories m are kept less the shares of the last t (see LadderShares; `gain` is the
-// G of the sample that made t, and takes this sample's), so that each memory is m_j + share_j t, and T is the part of the memories without t plus a multiple of
-// t: only one fused multiply-add and the saturation wait on the sample before, while the stages
-// run beside the next sample's saturation. The stages are computed without the new t, whose
+// G of the sample that made t, and takes this sample's), so that each memory is m_j + share_j t,
+// and T is the part of the memories without t plus a multiple of t: only one fused multiply-add
+// and the saturation wait on the sample before, while the stages run beside the next sample's
+// saturation. The stages are computed without the new t, whose
 // shares the memories then leave out, and the output adds its share 6 G^4 t.
 VORN_LANE_INLINE F ladderStep (F (&m)[4], F& t, F& gain, F x, const LadderCoefficients& l, float outGain) noexcept
 {

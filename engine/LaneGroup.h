@@ -18,6 +18,32 @@ constexpr int chunkLength = 32;
 constexpr int filterOff = 0; // at rest with nothing coming in: skipped
 constexpr int filterIsLadder = 1;
 constexpr int filterIsSvf = 2;
+
+inline int filterKind (bool running, bool ladder) noexcept
+{
+    return !running ? filterOff : ladder ? filterIsLadder : filterIsSvf;
+}
+
+// Calls loop (kind0, kind1) with the two filters' kinds as compile-time constants
+// (std::integral_constant), so that each pair of kinds has a filter loop without a branch on them.
+template <typename Loop> inline void withFilterKinds (int kind0, int kind1, Loop&& loop)
+{
+    using Off = std::integral_constant<int, filterOff>;
+    using Ladder = std::integral_constant<int, filterIsLadder>;
+    using Svf = std::integral_constant<int, filterIsSvf>;
+    switch (kind0 * 3 + kind1)
+    {
+    case filterIsLadder * 3 + filterIsLadder: loop (Ladder{}, Ladder{}); break;
+    case filterIsLadder * 3 + filterIsSvf: loop (Ladder{}, Svf{}); break;
+    case filterIsLadder * 3 + filterOff: loop (Ladder{}, Off{}); break;
+    case filterIsSvf * 3 + filterIsLadder: loop (Svf{}, Ladder{}); break;
+    case filterIsSvf * 3 + filterIsSvf: loop (Svf{}, Svf{}); break;
+    case filterIsSvf * 3 + filterOff: loop (Svf{}, Off{}); break;
+    case filterOff * 3 + filterIsLadder: loop (Off{}, Ladder{}); break;
+    case filterOff * 3 + filterIsSvf: loop (Off{}, Svf{}); break;
+    default: loop (Off{}, Off{}); break;
+    }
+}
 constexpr float twoPi = 6.2831855f;
 
 struct GroupState
@@ -491,21 +517,8 @@ struct GroupRender
             }
         }
 
-        // One loop for each pair of kinds, without a branch on them inside.
-        const int kind0 = !running[0] ? filterOff : st.filter[0].ladder ? filterIsLadder : filterIsSvf;
-        const int kind1 = !running[1] ? filterOff : st.filter[1].ladder ? filterIsLadder : filterIsSvf;
-        switch (kind0 * 3 + kind1)
-        {
-        case filterIsLadder * 3 + filterIsLadder: filterLoop<filterIsLadder, filterIsLadder> (st, n); break;
-        case filterIsLadder * 3 + filterIsSvf: filterLoop<filterIsLadder, filterIsSvf> (st, n); break;
-        case filterIsLadder * 3 + filterOff: filterLoop<filterIsLadder, filterOff> (st, n); break;
-        case filterIsSvf * 3 + filterIsLadder: filterLoop<filterIsSvf, filterIsLadder> (st, n); break;
-        case filterIsSvf * 3 + filterIsSvf: filterLoop<filterIsSvf, filterIsSvf> (st, n); break;
-        case filterIsSvf * 3 + filterOff: filterLoop<filterIsSvf, filterOff> (st, n); break;
-        case filterOff * 3 + filterIsLadder: filterLoop<filterOff, filterIsLadder> (st, n); break;
-        case filterOff * 3 + filterIsSvf: filterLoop<filterOff, filterIsSvf> (st, n); break;
-        default: filterLoop<filterOff, filterOff> (st, n); break;
-        }
+        withFilterKinds (filterKind (running[0], st.filter[0].ladder), filterKind (running[1], st.filter[1].ladder),
+                         [&] (auto kind0, auto kind1) { filterLoop<decltype (kind0)::value, decltype (kind1)::value> (st, n); });
     }
 
     // The coefficients for a cutoff in volts, computed only where a sounding voice's cutoff

@@ -522,23 +522,10 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
             soloCoefficients (st, l, n, st.mod.has (modCutoff1 + l) ? c.mod[modCutoff1 + l] : nullptr, filters[l], c);
     }
 
-    using Single::filterIsLadder;
-    using Single::filterIsSvf;
-    using Single::filterOff;
-    const int kind0 = !filters[0].running ? filterOff : st.filter[0].ladder ? filterIsLadder : filterIsSvf;
-    const int kind1 = !filters[1].running ? filterOff : st.filter[1].ladder ? filterIsLadder : filterIsSvf;
-    switch (kind0 * 3 + kind1)
-    {
-    case filterIsLadder * 3 + filterIsLadder: soloFilterLoop<filterIsLadder, filterIsLadder> (state, st, n, filters, c); break;
-    case filterIsLadder * 3 + filterIsSvf: soloFilterLoop<filterIsLadder, filterIsSvf> (state, st, n, filters, c); break;
-    case filterIsLadder * 3 + filterOff: soloFilterLoop<filterIsLadder, filterOff> (state, st, n, filters, c); break;
-    case filterIsSvf * 3 + filterIsLadder: soloFilterLoop<filterIsSvf, filterIsLadder> (state, st, n, filters, c); break;
-    case filterIsSvf * 3 + filterIsSvf: soloFilterLoop<filterIsSvf, filterIsSvf> (state, st, n, filters, c); break;
-    case filterIsSvf * 3 + filterOff: soloFilterLoop<filterIsSvf, filterOff> (state, st, n, filters, c); break;
-    case filterOff * 3 + filterIsLadder: soloFilterLoop<filterOff, filterIsLadder> (state, st, n, filters, c); break;
-    case filterOff * 3 + filterIsSvf: soloFilterLoop<filterOff, filterIsSvf> (state, st, n, filters, c); break;
-    default: soloFilterLoop<filterOff, filterOff> (state, st, n, filters, c); break;
-    }
+    Single::withFilterKinds (Single::filterKind (filters[0].running, st.filter[0].ladder),
+                             Single::filterKind (filters[1].running, st.filter[1].ladder),
+                             [&] (auto kind0, auto kind1)
+                             { soloFilterLoop<decltype (kind0)::value, decltype (kind1)::value> (state, st, n, filters, c); });
 
     const SF tenth = Samples::splat (0.1f);
     int i = 0;
