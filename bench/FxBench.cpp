@@ -1,7 +1,7 @@
 // Cost of the effects in nanoseconds per sample at 48 kHz in 512-sample blocks: each effect on its
 // own (through its single-effect route) and every two-effect route, all effects on with feedback.
 
-#include "FxChain.h"
+#include "effects/FxChain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // set, with the real-time factor at 48 kHz (seconds of audio per second of computing). As in the
 // audio callback, denormals are flushed. Run pinned to one core (taskset -c N).
 
-#include "Synth.h"
-#include "VoicePaths.h"
-#include "Wavetables.h"
+#include "synth/Synth.h"
+#include "synth/VoicePaths.h"
+#include "tables/Wavetables.h"
 #include "engine/VoiceTestSupport.h"
 
 #include <benchmark/benchmark.h>

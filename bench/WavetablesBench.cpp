@@ -1,4 +1,4 @@
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "BlockLfos.h"
 
-#include "PortableMath.h"
+#include "math/PortableMath.h"
 
 #include <cmath>
 

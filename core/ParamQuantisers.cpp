@@ -1,6 +1,6 @@
 #include "Params.h"
 
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Params.h"
 
 #include "Settings.h"
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EffectSettings.h"
+#include "effects/EffectSettings.h"
 #include "Params.h"
 #include "Settings.h"
 

@@ -3,7 +3,7 @@
 #include "ArtControl.h"
 #include "Params.h"
 #include "PluginEditor.h"
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 namespace Vorn
 {

@@ -2,8 +2,8 @@
 
 // The sound engine in one include: settings record, wave tables, voices, voice allocation and effects.
 #include "Settings.h"
-#include "Wavetables.h"
-#include "Voice.h"
-#include "Synth.h"
-#include "EffectSettings.h"
-#include "FxChain.h"
+#include "tables/Wavetables.h"
+#include "synth/Voice.h"
+#include "synth/Synth.h"
+#include "effects/EffectSettings.h"
+#include "effects/FxChain.h"

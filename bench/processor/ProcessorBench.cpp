@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "VoicePaths.h"
+#include "synth/VoicePaths.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

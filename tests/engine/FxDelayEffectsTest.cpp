@@ -1,8 +1,8 @@
 #include "FxTestSupport.h"
-#include "Chorus.h"
-#include "DelayTap.h"
-#include "Echo.h"
-#include "Flanger.h"
+#include "effects/Chorus.h"
+#include "effects/DelayTap.h"
+#include "effects/Echo.h"
+#include "effects/Flanger.h"
 #include <gtest/gtest.h>
 #include <limits>
 

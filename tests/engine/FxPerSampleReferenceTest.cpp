@@ -6,11 +6,11 @@
 // changing; and the sweeps' phase against its closed form after ten minutes of running. The
 // echo, whose resting delay runs in vectorised stretches, must equal its reference exactly.
 
-#include "Chorus.h"
-#include "Echo.h"
-#include "Flanger.h"
+#include "effects/Chorus.h"
+#include "effects/Echo.h"
+#include "effects/Flanger.h"
 #include "FxTestSupport.h"
-#include "SineSweep.h"
+#include "effects/SineSweep.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

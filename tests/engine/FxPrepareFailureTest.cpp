@@ -4,7 +4,7 @@
 // same as from a twin that was never asked to prepare again.
 
 #include "FxAllocationCounter.h"
-#include "FxChain.h"
+#include "effects/FxChain.h"
 #include "FxTestSupport.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FxAllocationCounter.h"
 #include "FxTestSupport.h"
-#include "FxChain.h"
+#include "effects/FxChain.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory_resource>

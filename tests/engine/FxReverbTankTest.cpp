@@ -4,8 +4,8 @@
 // size, the sample rate and the switch changing on the way.
 
 #include "FxTestSupport.h"
-#include "Reverb.h"
-#include "ReverbTank.h"
+#include "effects/Reverb.h"
+#include "effects/ReverbTank.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "FxTestSupport.h"
-#include "FxChain.h"
+#include "effects/FxChain.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

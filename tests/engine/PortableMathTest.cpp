@@ -1,4 +1,4 @@
-#include "PortableMath.h"
+#include "math/PortableMath.h"
 
 #include <gtest/gtest.h>
 

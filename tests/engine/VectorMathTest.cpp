@@ -3,8 +3,8 @@
 // function's range, and, for the precise functions, how often they miss the float nearest the exact
 // value (they feed the oscillators' phases, which must follow the C library's).
 
-#include "Oscillator.h"
-#include "VoicePaths.h"
+#include "voice/Oscillator.h"
+#include "synth/VoicePaths.h"
 
 #include <gtest/gtest.h>
 

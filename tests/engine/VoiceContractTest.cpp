@@ -1,5 +1,5 @@
 // The lane render against the plain one (VoiceLanes::renderReference), on every instruction set
-// this processor has, as VoiceLanes.h states the contract:
+// this processor has, as synth/VoiceLanes.h states the contract:
 // - over hundreds of random patches within the settings' ranges, each played as several
 //   overlapping notes with key-ups at 44.1, 48 and 96 kHz, the difference stays 80 dB below the
 //   plain render's level (its RMS within 1e-4 of the plain render's RMS) while no oscillator is

@@ -3,11 +3,11 @@
 // Helpers for the voice tests: plain settings, rendering in slices as the audio callback does,
 // and measurements of the rendered sound (frequency, amplitude of a partial, spectra).
 
-#include "Synth.h"
-#include "Voice.h"
-#include "VoiceLanes.h"
-#include "VoicePaths.h"
-#include "Wavetables.h"
+#include "synth/Synth.h"
+#include "synth/Voice.h"
+#include "synth/VoiceLanes.h"
+#include "synth/VoicePaths.h"
+#include "tables/Wavetables.h"
 
 #include <juce_dsp/juce_dsp.h>
 

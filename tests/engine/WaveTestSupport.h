@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Wavetables.h"
+#include "tables/Wavetables.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

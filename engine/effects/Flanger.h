@@ -1,0 +1,36 @@
+#pragma once
+
+#include "effects/EffectSettings.h"
+#include "effects/SineSweep.h"
+#include <vector>
+
+namespace Vorn
+{
+
+// One short delay line swept between 1 sample and 5 ms + 1 sample, with feedback, added to the
+// unchanged dry signal. The line, its feedback and the sweep run whether or not the flanger is
+// on; switched off (or not yet prepared) it passes the buffer unchanged.
+class Flanger
+{
+public:
+    // Sizes the line to 6 ms plus 4 samples, clears it and restarts the sweep. All or nothing:
+    // when memory runs out it returns false and the flanger stays exactly as it was.
+    bool prepare (double newSampleRate) noexcept;
+
+    // Replaces buffer[0..n-1] by the flanger output. Allocates nothing.
+    void process (float* buffer, int n, const FlangerSettings& settings) noexcept;
+
+    // Samples held by the line (0 before the first prepare).
+    int lineLength() const noexcept { return (int) line.size(); }
+
+private:
+    template <bool on> void run (float* buffer, int n, const FlangerSettings& settings) noexcept;
+
+    double sampleRate = 44100.0;
+    double phase = 0.0;
+    std::vector<float> line;
+    int write = 0;
+    fx::SineSweep sweep; // the sine of the phase
+};
+
+} // namespace Vorn

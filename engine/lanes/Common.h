@@ -1,0 +1,42 @@
+// Helpers of the lane kernel shared by its steps: held ranges and stores that leave the lanes of
+// silent voices untouched.
+//
+// This file is a kernel fragment: it has no include guard and is included inside the namespace
+// of one instruction set after that set's lane types (see lanes/Kernel.h).
+
+// x held to lo..hi (lo < hi); a NaN takes lo (max (x, lo) is x > lo ? x : lo).
+VORN_LANE_INLINE F clampOrLow (F x, float lo, float hi) noexcept
+{
+    return min (max (x, splat (lo)), splat (hi));
+}
+
+VORN_LANE_INLINE I clampInt (I x, int lo, int hi) noexcept
+{
+    return min (max (x, splatInt (lo)), splatInt (hi));
+}
+
+// Stores x where keep is set; the other lanes of p keep their values.
+inline void storeWhere (float* p, F x, M keep) noexcept
+{
+    storeF (p, select (keep, x, loadF (p)));
+}
+
+inline void storeWhere (std::int32_t* p, I x, M keep) noexcept
+{
+    storeI (p, select (keep, x, loadI (p)));
+}
+
+inline void storeWhere (std::uint32_t* p, I x, M keep) noexcept
+{
+    storeWhere (reinterpret_cast<std::int32_t*> (p), x, keep);
+}
+
+inline void storeWhere (double* p, D x, M keep) noexcept
+{
+    storeD (p, select (widen (keep), x, loadD (p)));
+}
+
+inline I loadU (const std::uint32_t* p) noexcept
+{
+    return loadI (reinterpret_cast<const std::int32_t*> (p));
+}
