@@ -72,6 +72,8 @@ bool Reverb::prepare (double sampleRate, int maxBlockSize) noexcept
     reverb.reset();
     if (grown != nullptr)
         adoptScratch (grown, maxBlockSize);
+    quiet.reset();
+    asleep = true; // empty lines: silence in, silence out
     return true;
 }
 
@@ -131,7 +133,7 @@ void Reverb::setParameters (float roomSize, float damping) noexcept
     reverb.setParameters (parameters);
 }
 
-void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noexcept
+void Reverb::process (float* buffer, int n, const ReverbSettings& settings, float quietFloor) noexcept
 {
     if (! settings.on)
         return;
@@ -142,6 +144,17 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noex
     if (n <= 0)
         return;
 
+    const bool silentInput = fx::isSilent (buffer, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            reverb.passSilence (n); // silence in, and a wet signal of silence: silence out
+            return;
+        }
+        asleep = false;
+    }
+
     float* wet = scratch;
     std::copy (buffer, buffer + n, wet);
     reverb.processMono (wet, n);
@@ -149,6 +162,18 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noex
     const float share = fx::limit (settings.mix * 0.1f, 0.0f, 1.0f);
     for (int j = 0; j < n; ++j)
         buffer[j] = buffer[j] * (1.0f - share) + wet[j] * share;
+
+    // The wet output is the sum of eight combs through four all-passes at a gain of 1/2: what
+    // lines holding at most m still give out stays below about 0.75 m (measured over rooms and
+    // dampings), so lines within 1/8 of the floor keep it within the floor with room to spare.
+    constexpr float memoryShare = 1.0f / 8.0f;
+    quiet.note (silentInput && reverb.recentWithinFloor (n, memoryShare * quietFloor), n);
+    if (quiet.reached (reverb.longestLine()))
+    {
+        reverb.reset();
+        quiet.reset();
+        asleep = true;
+    }
 }
 
 } // namespace Vorn
