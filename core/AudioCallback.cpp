@@ -1,5 +1,6 @@
 #include "BlockLfos.h"
 #include "PluginProcessor.h"
+#include "effects/Quiet.h"
 
 #include <cmath>
 #include <new>
@@ -20,6 +21,16 @@ constexpr int wheelCentre = 8192;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 
+// Silence costs (almost) nothing: once the output has fallen silent, effects that only keep a
+// remainder within this floor of the output (-140 dBFS) stop working, and so does the output
+// stage once the DC blocker's memory is within a quarter of it. Their remainders together change
+// the output by less than the floor.
+constexpr float outputQuietFloor = 1.0e-7f;
+constexpr float blockerQuietFloor = 0.25f * outputQuietFloor;
+// Below this output gain (Volume 10 at trim 1) the effects' floor stays where it is at this gain,
+// so that turning the volume up later cannot lift a dropped remainder above the output floor.
+constexpr float quietFloorGain = 0.025f;
+
 // A rate the host cannot mean (zero, negative or not a number) is taken as 44,100 Hz, so that no
 // increment or coefficient becomes infinite.
 double usableSampleRate (double rate) noexcept
@@ -31,6 +42,29 @@ double usableSampleRate (double rate) noexcept
 float usableTrim (float trim) noexcept
 {
     return std::isfinite (trim) ? trim : 1.0f;
+}
+
+// The effects' quiet floor, in the mix's units, at an output gain: a remainder within it, times
+// the gain, and through the DC blocker (which keeps any signal within twice its largest value),
+// stays within half the output floor.
+float effectsQuietFloor (float gain) noexcept
+{
+    const float g = std::abs (gain);
+    return outputQuietFloor / (4.0f * (g > quietFloorGain ? g : quietFloorGain));
+}
+
+// True when the block holds a note on or off, which can start a voice.
+bool hasNoteEvents (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        if (metadata.data == nullptr || metadata.numBytes < 1)
+            continue;
+        const int status = metadata.data[0] & 0xf0;
+        if (status == 0x80 || status == 0x90)
+            return true;
+    }
+    return false;
 }
 
 // Sizes a scratch buffer to exactly this shape (prepare), dropping its contents.
@@ -115,7 +149,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         wasMono = settings.mono;
     }
 
-    renderLfos (n);
+    renderLfos (n, hasNoteEvents (midi) || ! silenceShortcuts.load (std::memory_order_relaxed));
 
     float* mix = mixBuffer.getWritePointer (0);
     juce::FloatVectorOperations::clear (mix, n);
@@ -149,9 +183,12 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     midi.clear();
 
     const auto effects = Vorn::readEffectSettings (blockParameters);
+    const bool shortcuts = silenceShortcuts.load (std::memory_order_relaxed);
+    const float gain = outputGain();
+    fx.setQuietFloor (shortcuts ? effectsQuietFloor (gain) : 0.0f);
     fx.process (mix, n, effects.route, effects.chorus, effects.flanger, effects.echo, effects.reverb);
 
-    writeOutput (buffer, n);
+    writeOutput (buffer, n, gain, shortcuts);
 }
 
 bool VornProcessor::makeRoomFor (int numSamples) noexcept
@@ -164,9 +201,18 @@ void VornProcessor::readSettings() noexcept
     Vorn::readSettings (settings, blockParameters, pitchBend, sampleRate);
 }
 
-void VornProcessor::renderLfos (int numSamples) noexcept
+// With no voice sounding, and readInBlock false (no note can start in the block), nothing reads
+// the LFOs: they only move on, exactly as far as rendering would have moved them.
+void VornProcessor::renderLfos (int numSamples, bool readInBlock) noexcept
 {
-    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+    bool sounding = readInBlock;
+    for (int i = 0; i < Vorn::numVoices && ! sounding; ++i)
+        sounding = synth.voice (i).active();
+
+    if (sounding)
+        Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+    else
+        Vorn::advanceLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
 }
 
 // Copies the live values and trim for this block when no program switch or restore is under way,
@@ -239,14 +285,32 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
     }
 }
 
-// Volume and trim, DC blocker and tanh saturation, then the same signal on both channels.
-void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+// The output stage's gain: volume and trim.
+float VornProcessor::outputGain() const noexcept
 {
     const float volume = Vorn::liveValue (blockParameters, Vorn::ids()[Vorn::Role::volume]);
-    float gain = (volumeScale * volume) * outputScale;
-    gain = gain * usableTrim (blockTrim);
+    const float gain = (volumeScale * volume) * outputScale;
+    return gain * usableTrim (blockTrim);
+}
 
+// Gain, DC blocker and tanh saturation, then the same signal on both channels.
+void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples, float gain,
+                                 bool skipSettledSilence) noexcept
+{
     float* mix = mixBuffer.getWritePointer (0);
+    const int channels = buffer.getNumChannels();
+
+    // A silent mix once the blocker has settled: its output, within a quarter of the quiet floor
+    // and falling, is taken as silence, and the blocker's memory as empty.
+    if (skipSettledSilence && dcBlocker.lastIn == 0.0f && std::abs (dcBlocker.lastOut) <= blockerQuietFloor &&
+        Vorn::fx::isSilent (mix, numSamples))
+    {
+        dcBlocker.lastOut = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.clear (ch, 0, numSamples);
+        return;
+    }
+
     const float r = dcBlocker.coeff;
     float lastIn = dcBlocker.lastIn;
     float lastOut = dcBlocker.lastOut;
@@ -267,7 +331,6 @@ void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSample
     dcBlocker.lastIn = lastIn;
     dcBlocker.lastOut = lastOut;
 
-    const int channels = buffer.getNumChannels();
     for (int ch = 0; ch < std::min (channels, 2); ++ch)
         buffer.copyFrom (ch, 0, mix, numSamples);
     for (int ch = 2; ch < channels; ++ch)
