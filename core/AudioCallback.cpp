@@ -21,15 +21,14 @@ constexpr int wheelCentre = 8192;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 
-// Silence costs (almost) nothing: once the output has fallen silent, effects that only keep a
-// remainder within this floor of the output (-140 dBFS) stop working, and so does the output
-// stage once the DC blocker's memory is within a quarter of it. Their remainders together change
-// the output by less than the floor.
+// Silence costs (almost) nothing: once the output has fallen silent, effects whose remainder is
+// within this floor of the output (-140 dBFS) stop working, and so does the output stage once the
+// DC blocker's memory is within a quarter of it; the rest of the floor is the effects'.
 constexpr float outputQuietFloor = 1.0e-7f;
 constexpr float blockerQuietFloor = 0.25f * outputQuietFloor;
-// Below this output gain (Volume 10 at trim 1) the effects' floor stays where it is at this gain,
-// so that turning the volume up later cannot lift a dropped remainder above the output floor.
-constexpr float quietFloorGain = 0.025f;
+// The effects' floor is set for at least this output gain (Volume 1 at trim 1), so that a
+// remainder dropped at a lower volume stays within the output floor up to this gain.
+constexpr float quietFloorGain = 0.0025f;
 
 // A rate the host cannot mean (zero, negative or not a number) is taken as 44,100 Hz, so that no
 // increment or coefficient becomes infinite.
@@ -45,12 +44,12 @@ float usableTrim (float trim) noexcept
 }
 
 // The effects' quiet floor, in the mix's units, at an output gain: a remainder within it, times
-// the gain, and through the DC blocker (which keeps any signal within twice its largest value),
-// stays within half the output floor.
+// the gain and through the DC blocker (which keeps any signal within twice its largest value),
+// stays within three quarters of the output floor.
 float effectsQuietFloor (float gain) noexcept
 {
     const float g = std::abs (gain);
-    return outputQuietFloor / (4.0f * (g > quietFloorGain ? g : quietFloorGain));
+    return 0.375f * outputQuietFloor / (g > quietFloorGain ? g : quietFloorGain);
 }
 
 // True when the block holds a note on or off, which can start a voice.

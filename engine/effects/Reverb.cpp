@@ -164,10 +164,11 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings, floa
         buffer[j] = buffer[j] * (1.0f - share) + wet[j] * share;
 
     // The wet output is the sum of eight combs through four all-passes at a gain of 1/2: what
-    // lines holding at most m still give out stays below about 0.75 m (measured over rooms and
-    // dampings), so lines within 1/8 of the floor keep it within the floor with room to spare.
-    constexpr float memoryShare = 1.0f / 8.0f;
-    quiet.note (silentInput && reverb.recentWithinFloor (n, memoryShare * quietFloor), n);
+    // lines holding at most m still give out, measured over rooms and dampings, stays below
+    // 0.8 m, so lines within the floor keep the output within it. (Fed silence, the framework's
+    // reverb never falls silent: the rounding of its denormal guard keeps a remainder circling
+    // in its combs, about 1e-6 at room size 5 and 1e-5 at 10, which this floor lets it drop.)
+    quiet.note (silentInput && reverb.recentWithinFloor (n, quietFloor), n);
     if (quiet.reached (reverb.longestLine()))
     {
         reverb.reset();
