@@ -3,8 +3,10 @@
 #include "effects/Quiet.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 // The audio side: preparation and the audio callback, which turns the block's MIDI and the live
 // parameter values into one block of stereo output.
@@ -50,6 +52,58 @@ float effectsQuietFloor (float gain) noexcept
 {
     const float g = std::abs (gain);
     return 0.375f * outputQuietFloor / (g > quietFloorGain ? g : quietFloorGain);
+}
+
+// The first block that starts notes runs the sound's code for the first time in the process and
+// pays for bringing it in: page faults on that code (15 to 17 in the block) and cold caches, 2 to
+// 4 ms for a chord of 9 where the same block takes 0.15 ms later. Running that code here, on
+// objects of its own, pays for it before audio runs: a slice of such a chord through a voice set
+// with the program's settings (poly and mono) and with every pair of filter kinds, every effect
+// route (prepared at a low rate, so that their lines stay short), the LFOs and the saturation.
+// Touches nothing of the processor's.
+void warmUp (const Vorn::RawParameters& parameters, double sampleRate)
+{
+    Vorn::Settings settings;
+    Vorn::readSettings (settings, parameters, 0.0f, sampleRate);
+    juce::AudioBuffer<float> lfos (Vorn::numLfos, Vorn::renderSlice);
+    double lfoPhases[Vorn::numLfos]{};
+    juce::Random lfoNoise;
+    Vorn::renderLfos (lfos, lfoPhases, lfoNoise, parameters, sampleRate, Vorn::renderSlice, settings);
+    std::vector<float> mix ((size_t)Vorn::renderSlice, 0.0f);
+
+    const auto voices = std::make_unique<Vorn::Synth>();
+    const auto play = [&]
+    {
+        voices->reset();
+        for (int i = 0; i < Vorn::numVoices; ++i)
+            voices->noteOn (36 + 5 * i, settings);
+        voices->renderVoices (mix.data(), 0, Vorn::renderSlice, settings);
+    };
+
+    play();
+    settings.mono = !settings.mono;
+    play();
+    settings.mono = false;
+    constexpr int numFilterKinds = 4;
+    for (int first = 0; first < numFilterKinds; ++first)
+        for (int second = 0; second < numFilterKinds; ++second)
+        {
+            settings.filterType[0] = first;
+            settings.filterType[1] = second;
+            play();
+        }
+
+    auto effects = Vorn::readEffectSettings (parameters);
+    effects.chorus.on = effects.flanger.on = effects.echo.on = effects.reverb.on = true;
+    const auto chain = std::make_unique<Vorn::FxChain>();
+    constexpr double lowRate = 1000.0;
+    if (chain->prepare (lowRate, Vorn::renderSlice))
+        for (int route = 0; route < Vorn::numFxRoutes; ++route)
+            chain->process (mix.data(), Vorn::renderSlice, route, effects.chorus, effects.flanger, effects.echo,
+                            effects.reverb);
+
+    volatile float saturated = std::tanh (mix[0]);
+    (void)saturated;
 }
 
 // True when the block holds a note on or off, which can start a voice.
@@ -121,7 +175,17 @@ void VornProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamp
         phase = 0.0;
 
     // The first call in the process builds the shared wave tables: the one slow step.
-    Vorn::Wavetables::tryGet();
+    if (Vorn::Wavetables::tryGet() == nullptr)
+        return;
+
+    try
+    {
+        warmUp (blockParameters, sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Only the first chord's timing suffers.
+    }
 }
 
 void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
