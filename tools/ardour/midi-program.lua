@@ -10,9 +10,7 @@ route:add_processor_by_index (ARDOUR.LuaAPI.new_plugin (s, "Vorn", ARDOUR.Plugin
 wait_ms (300)
 -- Program 5 first, so that a change to program 0 shows.
 local p = vorn_insert (s):plugin (0)
-for r in p:get_presets ():iter () do
-	if r.uri:sub (-4) == "0005" then p:load_preset (r) end
-end
+p:load_preset (p:preset_by_uri ("VST3-P:ABCDEF019182FAEB5461766B566F726E:0005"))
 wait_ms (300)
 local mt = route:to_track ():to_midi_track ()
 for _, pgm in ipairs ({7, 45, 38}) do

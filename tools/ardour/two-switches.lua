@@ -13,10 +13,9 @@ local insert = vorn_insert (s)
 local p = insert:plugin (0)
 local n = p:parameter_count ()
 
+-- Ardour names its presets for the plug-in's programs by the class identifier and the number.
 local function preset (k)
-	for r in p:get_presets ():iter () do
-		if r.uri:sub (-4) == string.format ("%04d", k) then return r end
-	end
+	return p:preset_by_uri (string.format ("VST3-P:ABCDEF019182FAEB5461766B566F726E:%04d", k))
 end
 local function controls ()
 	local t = {}
