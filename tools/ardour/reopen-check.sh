@@ -6,6 +6,9 @@
 # after copying a rebuilt bundle there, touch that cache entry). The log of a load that prints no
 # value, or a wrong one, is kept as WORK_DIR/load-N.log.
 set -u
+# Headless: a display that does not exist, so that neither Ardour nor the plug-in talks to an X
+# server of someone else's on this machine (unset, the framework tries :0.0).
+export DISPLAY=${VORN_ARDOUR_DISPLAY:-:4711}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$1; n=${2:-100}
 rm -rf "$work"; mkdir -p "$work"
