@@ -191,7 +191,6 @@ void VornProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamp
 void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    announcer.markAudioThread();
 
     const int n = buffer.getNumSamples();
     Vorn::ids();
@@ -204,6 +203,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     takeBlockValues();
+    tellValuesLeftForTheBlock();
     readSettings();
 
     if (settings.mono != wasMono)
@@ -297,6 +297,23 @@ void VornProcessor::takeBlockValues() noexcept
     for (size_t k = 0; k < values.size(); ++k)
         blockValues[k].store (values[k], std::memory_order_relaxed);
     blockTrim = trim;
+}
+
+// Tells every value as it is now, when a switch left that to this block (core/Programs.cpp). A
+// block that meets a switch or restore under way leaves it to the next, which tells the values
+// that change left.
+void VornProcessor::tellValuesLeftForTheBlock() noexcept
+{
+    if (!tellWithNextBlock.exchange (false))
+        return;
+
+    const auto ticket = programChange.beginRead();
+    if (ticket)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    if (!ticket || !programChange.endRead (*ticket))
+        tellWithNextBlock = true;
 }
 
 // Makes the next block start from the live values as they are now (construction only, before any

@@ -3,7 +3,6 @@
 #include "Banks.h"
 #include "ChangeSequence.h"
 #include "Engine.h"
-#include "ParameterAnnouncer.h"
 #include "ParameterConversion.h"
 #include "Params.h"
 
@@ -133,6 +132,14 @@ private:
     // changing nothing, for an index outside the bank.
     bool selectProgram (int index);
 
+    // Tells every listener (the host through the plug-in wrapper, the panel's controls) the value
+    // each parameter holds now: at once, or with the next block where only that reaches the host
+    // (core/Programs.cpp).
+    void tellParameterValues();
+
+    // The audio thread's part of that: tells every value as it is now when a switch asked for it.
+    void tellValuesLeftForTheBlock() noexcept;
+
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
     void renderLfos (int numSamples, bool readInBlock) noexcept;
@@ -145,8 +152,13 @@ private:
 
     Vorn::RawParameters rawParameters{};
 
-    // Tells the host and the panel of the values a program switch wrote (core/Programs.cpp).
-    Vorn::ParameterAnnouncer announcer{*this};
+    // One change at a time: a program switch (with the bank operations that make one), a state
+    // restore, a save and a patch-file load each run whole under this lock, so that none of them
+    // sees or leaves another half done. The audio thread never takes it.
+    juce::CriticalSection changeLock;
+
+    // Set by a switch whose values the next block is to tell.
+    std::atomic<bool> tellWithNextBlock{false};
 
     // A program switch or state restore writes the trim and up to 105 parameters one by one; the
     // audio thread must see it as one change, never one program's sound at another's trim. Both

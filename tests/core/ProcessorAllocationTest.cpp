@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -323,6 +324,25 @@ TEST (ProcessorAllocation, SilenceAndWakingAllocateNothing)
             EXPECT_EQ (allocations, 0) << "route " << route;
             EXPECT_EQ (rms (rig.render (512)), 0.0) << "route " << route << ": silent in the end";
         }
+    }
+}
+
+// In the VST3 wrapper, a switch on a host's thread leaves the telling of its values to the next
+// block, on the audio thread.
+TEST (ProcessorAllocation, ABlockThatTellsASwitchAllocatesNothing)
+{
+    warmUp();
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ProcessorRig rig (48000.0, 512);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    rig.render (512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int program : {3, 4})
+    {
+        std::thread ([&] { rig.processor.setCurrentProgram (program); }).join();
+        EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "program " << program;
     }
 }
 
