@@ -114,6 +114,13 @@ public:
     // Longest program name, in characters, that renaming and copying keep.
     static constexpr int maxProgramNameLength = 32;
 
+    // Silence shortcuts, on from construction: with no voice sounding the LFOs only move on, an
+    // effect whose remainder is within the quiet floor sleeps, and a settled output stage passes
+    // silence without per-sample work; the output differs by less than -140 dBFS. Off, every
+    // block is worked through sample by sample (an effect whose memory is exactly zero still
+    // skips silence, which changes nothing). For measurements and tests.
+    void setSilenceShortcuts (bool enabled) noexcept { silenceShortcuts.store (enabled, std::memory_order_relaxed); }
+
     // The 105 host parameters (the editor attaches its controls to them).
     juce::AudioProcessorValueTreeState parameters;
 
@@ -135,10 +142,11 @@ private:
 
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
-    void renderLfos (int numSamples) noexcept;
+    void renderLfos (int numSamples, bool readInBlock) noexcept;
+    float outputGain() const noexcept;
     bool makeRoomFor (int numSamples) noexcept;
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
-    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples, float gain, bool skipSettledSilence) noexcept;
     void takeBlockValues() noexcept;
     void keepLiveValuesForNextBlock() noexcept;
 
@@ -179,6 +187,7 @@ private:
     bool wasMono = false;
     double lfoPhase[Vorn::numLfos]{};
     juce::Random lfoRandom;
+    std::atomic<bool> silenceShortcuts{true};
 
     // The copy of the live values and trim that the current block plays (audio thread only, and
     // construction). The values sit in atomics only so that the conversion reads them through the
