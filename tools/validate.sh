@@ -10,9 +10,9 @@
 # leave them; only what is missing or out of date is built. Logs go to build/validate/.
 #
 # pluginval now and then stalls until its time-out or crashes in its own code, with other
-# plug-ins too. A run that ends only that way (no failed check, a line with "!!!") is run once
-# more; a run with a failed check is never run again and fails the stage, as does a second stall
-# or crash.
+# plug-ins too. A run that ends only that way, without a failed check (which shows as a line with
+# "!!!"), is run once more; a run with a failed check is never run again and fails the stage, as
+# does a second stall or crash of the same seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -62,8 +62,8 @@ pluginval_outcome() {
         echo failed
     elif [ "$rc" -eq 0 ]; then
         local started completed
-        started=$(grep -c '^Starting tests in: ' "$log" || true)
-        completed=$(grep -c '^Completed tests in: ' "$log" || true)
+        started=$(grep -c '^Starting tests in' "$log" || true)
+        completed=$(grep -c '^Completed tests in' "$log" || true)
         if grep -q '^Num plugins found: 1$' "$log" && [ "$started" -gt 0 ] && [ "$started" -eq "$completed" ]; then
             echo passed
         else
@@ -153,13 +153,13 @@ echo "pluginval with its editor tests: $((SECONDS - start)) s"
 # Steinberg's validator
 
 # Passed when it exits with 0, counts at least one test passed and none failed, and no test
-# failed to set up or tear down (which its count leaves out). Its remarks (lines with "=>") are
-# shown: they are not failures.
+# failed to set up or tear down (which its count leaves out). Its remarks (lines beginning
+# "Info:  =>") are shown: they are not failures.
 vst3_validator_check() {
     local what=$1 rc=$2 log=$3
     local result
     result=$(tr -d '\r' <"$log" | grep -E '^Result: [0-9]+ tests passed, [0-9]+ tests failed$' | tail -n 1 || true)
-    tr -d '\r' <"$log" | grep -E '=>' | sed "s/^/$what remark: /" || true
+    tr -d '\r' <"$log" | grep -E '^Info: +=>[^ ]' | sed "s/^/$what remark: /" || true
     if [ "$rc" -eq 0 ] && [[ $result =~ ^Result:\ ([1-9][0-9]*)\ tests\ passed,\ 0\ tests\ failed$ ]] &&
         ! tr -d '\r' <"$log" | grep -qE 'XXXXXXX Failed|Failed to (setup|teardown) test'; then
         echo "$what: ${result#Result: }"
@@ -189,4 +189,9 @@ rc=0
 vst3_validator_check "vst3-validator (Windows, under Wine)" "$rc" "$logs/vst3-validator-windows.log" || status=1
 echo "vst3-validator (Windows, under Wine): $((SECONDS - start)) s"
 
+if [ "$status" -eq 0 ]; then
+    echo "Every validator passed."
+else
+    echo "A validator failed: see above; the logs are in $logs/."
+fi
 exit "$status"
