@@ -193,6 +193,8 @@ TEST (ReadFileBytes, RefusesFoldersMissingFilesAndEndlessDevices)
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-vorn-file"), 100, bytes));
 #if JUCE_LINUX || JUCE_MAC
     EXPECT_FALSE (Vorn::readFileBytes (juce::File ("/dev/zero"), 1 << 20, bytes));
+#elif JUCE_WINDOWS
+    EXPECT_FALSE (Vorn::readFileBytes (juce::File ("\\\\.\\NUL"), 1 << 20, bytes));
 #endif
 }
 
