@@ -20,9 +20,9 @@ tools=$(cd "${VORN_VALIDATORS:-../shared/tools}" && pwd)
 jobs=${VORN_JOBS:-$(nproc)}
 seeds=$(seq 1 32)
 editor_seed=1
-# pluginval's own time-out: how long it waits for any output before it gives up on a test. A run
-# takes seconds; a stall otherwise lasts until the time-out.
-pluginval_timeout_ms=60000
+# pluginval's own time-out (its default): how long it waits for any output before it gives up on
+# a test. A whole run takes seconds; a stall lasts until the time-out.
+pluginval_timeout_ms=30000
 # Ours for a whole run, should pluginval's own time-out never come.
 run_limit_s=600
 
