@@ -1,8 +1,17 @@
 #include "SafeFileRead.h"
 
 #include <algorithm>
+#include <cstdint>
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,41 +21,129 @@
 namespace Vorn
 {
 
-namespace
+bool readAllBytes (ByteSource& source, std::size_t expectedBytes, std::size_t maxBytes, juce::MemoryBlock& bytes)
 {
+    if (expectedBytes > maxBytes)
+        return false;
 
-// Reads from `readSome` (which returns the bytes it read, 0 at the end, or less than 0 on
-// failure) until the end, at most maxBytes + 1 bytes: one byte more than allowed is asked for, so
-// that a file over the cap is told from one exactly at it.
-template <typename ReadSome> bool readAll (ReadSome&& readSome, std::size_t maxBytes, juce::MemoryBlock& bytes)
-{
-    constexpr std::size_t chunk = 64 * 1024;
-    juce::MemoryBlock data;
+    // The smallest step a source that runs on past its size grows the buffer by.
+    constexpr std::size_t minimumGrowth = 64 * 1024;
+
+    juce::MemoryBlock data (expectedBytes, false);
     std::size_t got = 0;
 
     for (;;)
     {
-        const auto want = std::min (chunk, maxBytes + 1 - got);
-        data.ensureSize (got + want);
-        const auto n = readSome (static_cast<char*> (data.getData()) + got, want);
+        if (got < data.getSize())
+        {
+            const auto n = source.read (static_cast<char*> (data.getData()) + got, data.getSize() - got);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += std::min ((std::size_t)n, data.getSize() - got); // never more than was asked for
+            continue;
+        }
+
+        // The buffer is full: the source should end here. One byte more is asked for, into a byte
+        // of its own, so that a source of exactly its size needs no larger buffer.
+        char extra = 0;
+        const auto n = source.read (&extra, 1);
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        if (got >= maxBytes)
+            return false; // one byte over the cap
 
-        got += static_cast<std::size_t> (n);
-        if (got > maxBytes)
-            return false;
+        // It runs on: the buffer doubles (by at least minimumGrowth), up to the cap.
+        const auto room = maxBytes - got;
+        const auto grown = got + std::min (room, std::max (got, minimumGrowth));
+        data.setSize (grown, false);
+        static_cast<char*> (data.getData())[got++] = extra;
     }
 
-    data.setSize (got);
+    if (got < data.getSize())
+        data.setSize (got, false);
     bytes = std::move (data);
     return true;
 }
 
+#if JUCE_WINDOWS
+
+namespace
+{
+
+struct HandleSource final : ByteSource
+{
+    explicit HandleSource (HANDLE h) : handle (h) {}
+
+    long long read (char* into, std::size_t want) override
+    {
+        // ReadFile takes a 32-bit count.
+        const auto count = (DWORD)std::min<std::size_t> (want, 1u << 30);
+        DWORD done = 0;
+        if (!::ReadFile (handle, into, count, &done, nullptr))
+            return -1;
+        return (long long)done;
+    }
+
+    HANDLE handle;
+};
+
 } // namespace
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+bool readFileBytes (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    // A folder is not opened at all without backup semantics; a pipe or a device (NUL, CON, a
+    // serial port) is told by the opened handle's type.
+    const auto handle = ::CreateFileW (path.toWideCharPointer(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    LARGE_INTEGER size{};
+    bool ok = ::GetFileType (handle) == FILE_TYPE_DISK && ::GetFileSizeEx (handle, &size) && size.QuadPart >= 0
+              && (std::uint64_t)size.QuadPart <= (std::uint64_t)maxBytes;
+
+    if (ok)
+    {
+        HandleSource source (handle);
+        ok = readAllBytes (source, (std::size_t)size.QuadPart, maxBytes, bytes);
+    }
+
+    ::CloseHandle (handle);
+    return ok;
+}
+
+#else
+
+namespace
+{
+
+struct DescriptorSource final : ByteSource
+{
+    explicit DescriptorSource (int d) : fd (d) {}
+
+    long long read (char* into, std::size_t want) override
+    {
+        for (;;)
+        {
+            const auto n = ::read (fd, into, want);
+            if (n >= 0 || errno != EINTR)
+                return (long long)n;
+        }
+    }
+
+    int fd;
+};
+
+} // namespace
 
 bool readFileBytes (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& bytes)
 {
@@ -63,46 +160,17 @@ bool readFileBytes (const juce::File& file, std::size_t maxBytes, juce::MemoryBl
     struct stat info
     {
     };
-    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size >= 0
+              && (std::uint64_t)info.st_size <= (std::uint64_t)maxBytes;
 
     if (ok)
     {
-        ok = readAll (
-            [fd] (char* into, std::size_t want) -> long
-            {
-                for (;;)
-                {
-                    const auto n = ::read (fd, into, want);
-                    if (n >= 0 || errno != EINTR)
-                        return (long)n;
-                }
-            },
-            maxBytes, bytes);
+        DescriptorSource source (fd);
+        ok = readAllBytes (source, (std::size_t)info.st_size, maxBytes, bytes);
     }
 
     ::close (fd);
     return ok;
-}
-
-#else
-
-// Elsewhere the framework's stream reads it; only plain files and folders are found by path.
-bool readFileBytes (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& bytes)
-{
-    if (!file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
-        return false;
-
-    return readAll (
-        [&in] (char* into, std::size_t want) -> long
-        {
-            const auto n = in.read (into, static_cast<int> (want));
-            return in.getStatus().failed() ? -1 : (long)n;
-        },
-        maxBytes, bytes);
 }
 
 #endif

@@ -58,7 +58,8 @@ struct RestoredState
 // Reads a saved state's bytes against the given list of factory banks. Empty when the chunk is to
 // be ignored: too short, another magic, a length field of 0 or less, a text that is not valid
 // UTF-8, too long, not one safe XML document or with another root, or a bank of more than
-// maxStatePrograms programs. Time and memory are linear in the size of the chunk.
+// maxStatePrograms programs. A UTF-8 byte order mark at the start of the text is skipped. Time and
+// memory are linear in the size of the chunk.
 std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, const std::vector<Bank>& factoryBanks);
 
 // A number read from `length` bytes of UTF-8 text, followed by a zero byte, exactly as the

@@ -329,7 +329,15 @@ std::optional<RestoredState> readStateChunk (const void* data, int sizeInBytes, 
     // Only the bytes present are read and the text ends early at a zero byte. A text longer than
     // any the caps allow is refused before any of it is parsed.
     const auto* text = bytes + 8;
-    const auto available = (size_t)std::min (length, sizeInBytes - 8);
+    auto available = (size_t)std::min (length, sizeInBytes - 8);
+
+    // A UTF-8 byte order mark before the text, as some tools write one, is not part of it.
+    if (available >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        available -= 3;
+    }
+
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, std::min (available, maxStateTextBytes + 1)));
     const auto textBytes = zero != nullptr ? (size_t)(zero - text) : available;
     if (textBytes > maxStateTextBytes)

@@ -2,6 +2,7 @@
 # Installs what building Vorn and its tests needs on Debian bookworm (run as root). Idempotent.
 #   install-deps.sh            the Linux build
 #   install-deps.sh --windows  the Windows cross-build and its checks under Wine
+#   install-deps.sh --validate what the outside validators need (tools/validate.sh)
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
@@ -21,6 +22,11 @@ if [ "${1:-}" = "--windows" ]; then
         g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
         wine wine64 xvfb xauth x11-utils
     )
+fi
+# --validate: the libraries pluginval is linked with, and a virtual display for its editor tests
+# (the Windows validator's needs come with --windows).
+if [ "${1:-}" = "--validate" ]; then
+    packages=(libpng16-16 libjpeg62-turbo libasound2 libfreetype6 xvfb xauth)
 fi
 missing=()
 for p in "${packages[@]}"; do

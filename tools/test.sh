@@ -8,6 +8,9 @@
 #   tools/test.sh --tsan      the threading stress tests under ThreadSanitizer, in build-tsan/
 #   tools/test.sh --windows   the Windows deliverables and tests, cross-built in build-windows/ and
 #                             run under Wine (tools/windows/test.sh)
+#   tools/test.sh --validate  the outside validators (pluginval, Steinberg's VST3 validator, its
+#                             Windows build under Wine) on the VST3 bundles of build/ and
+#                             build-windows/, from ../shared/tools (tools/validate.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--windows" ]; then
@@ -17,6 +20,9 @@ bash tools/install-deps.sh
 jobs=${VORN_JOBS:-$(nproc)}
 if [ "${1:-}" = "--fuzz" ]; then
     exec bash tools/fuzz.sh "${2:-60}"
+fi
+if [ "${1:-}" = "--validate" ]; then
+    exec bash tools/validate.sh
 fi
 if [ "${1:-}" = "--tsan" ]; then
     # Only the core test program, from only the files of the tests that overlap threads on
