@@ -8,10 +8,15 @@
 #   tools/test.sh --tsan      the threading stress tests under ThreadSanitizer, in build-tsan/
 #   tools/test.sh --windows   the Windows deliverables and tests, cross-built in build-windows/ and
 #                             run under Wine (tools/windows/test.sh)
+#   tools/test.sh --arm64     the engine and its tests, cross-built for 64-bit ARM Linux in
+#                             build-arm64/ and run under qemu-user (tools/arm64/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--windows" ]; then
     exec bash tools/windows/test.sh
+fi
+if [ "${1:-}" = "--arm64" ]; then
+    exec bash tools/arm64/test.sh
 fi
 bash tools/install-deps.sh
 jobs=${VORN_JOBS:-$(nproc)}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, its tests and the plug-in's file layer tests for 64-bit ARM Linux with
+# Debian's aarch64 toolchain in build-arm64/, and runs them under qemu-user through CTest (tools/
+# test.sh --arm64 runs this). The libraries the programs link are built from Debian's own source
+# packages for aarch64: zlib (build-arm64/zlib) and Highway (build-arm64/hwy); GoogleTest from its
+# sources in the googletest package. Every voice test runs on each instruction set the emulated
+# processor has, as on x86; the random-patch contract tests play a quarter of their patches
+# (VORN_TEST_RANDOM_PATCHES=25; set it to 100 for all), since the emulator runs tens of times slower.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash tools/install-deps.sh --arm64
+build=build-arm64
+jobs=${VORN_JOBS:-$(nproc)}
+mkdir -p "$build"
+bash tools/arm64/zlib.sh "$build/zlib"
+bash tools/hwy-build.sh tools/arm64/toolchain.cmake "$build/hwy"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/arm64/toolchain.cmake" \
+      -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n 1)")" \
+      -DVORN_BUILD_PLUGIN=OFF -DVORN_BUILD_BENCH=OFF \
+      -DVORN_CROSS_ZLIB="$PWD/$build/zlib" -DVORN_HWY_PREFIX="$PWD/$build/hwy" "$@"
+cmake --build "$build" -j"$jobs"
+cd "$build"
+export VORN_TEST_RANDOM_PATCHES=${VORN_TEST_RANDOM_PATCHES:-25}
+ctest -j"$jobs" --output-on-failure --timeout 1800
