@@ -8,18 +8,9 @@
 # (VORN_TEST_RANDOM_PATCHES=25; set it to 100 for all), since the emulator runs tens of times slower.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bash tools/install-deps.sh --arm64
-build=build-arm64
-jobs=${VORN_JOBS:-$(nproc)}
-mkdir -p "$build"
-bash tools/arm64/zlib.sh "$build/zlib"
-bash tools/hwy-build.sh tools/arm64/toolchain.cmake "$build/hwy"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/arm64/toolchain.cmake" \
-      -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig\.cmake$' | head -n 1)")" \
-      -DVORN_BUILD_PLUGIN=OFF -DVORN_BUILD_BENCH=OFF \
-      -DVORN_CROSS_ZLIB="$PWD/$build/zlib" -DVORN_HWY_PREFIX="$PWD/$build/hwy" "$@"
-cmake --build "$build" -j"$jobs"
-cd "$build"
+source tools/arm64/common.sh
+arm64_prepare
+cmake --build "$arm64_build" -j"$jobs"
+cd "$arm64_build"
 export VORN_TEST_RANDOM_PATCHES=${VORN_TEST_RANDOM_PATCHES:-25}
 ctest -j"$jobs" --output-on-failure --timeout 1800
