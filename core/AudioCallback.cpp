@@ -1,9 +1,12 @@
 #include "BlockLfos.h"
 #include "PluginProcessor.h"
+#include "effects/Quiet.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 // The audio side: preparation and the audio callback, which turns the block's MIDI and the live
 // parameter values into one block of stereo output.
@@ -20,6 +23,15 @@ constexpr int wheelCentre = 8192;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 
+// Silence costs (almost) nothing: once the output has fallen silent, effects whose remainder is
+// within this floor of the output (-140 dBFS) stop working, and so does the output stage once the
+// DC blocker's memory is within a quarter of it; the rest of the floor is the effects'.
+constexpr float outputQuietFloor = 1.0e-7f;
+constexpr float blockerQuietFloor = 0.25f * outputQuietFloor;
+// The effects' floor is set for at least this output gain (Volume 1 at trim 1), so that a
+// remainder dropped at a lower volume stays within the output floor up to this gain.
+constexpr float quietFloorGain = 0.0025f;
+
 // A rate the host cannot mean (zero, negative or not a number) is taken as 44,100 Hz, so that no
 // increment or coefficient becomes infinite.
 double usableSampleRate (double rate) noexcept
@@ -31,6 +43,81 @@ double usableSampleRate (double rate) noexcept
 float usableTrim (float trim) noexcept
 {
     return std::isfinite (trim) ? trim : 1.0f;
+}
+
+// The effects' quiet floor, in the mix's units, at an output gain: a remainder within it, times
+// the gain and through the DC blocker (which keeps any signal within twice its largest value),
+// stays within three quarters of the output floor.
+float effectsQuietFloor (float gain) noexcept
+{
+    const float g = std::abs (gain);
+    return 0.375f * outputQuietFloor / (g > quietFloorGain ? g : quietFloorGain);
+}
+
+// The first block that starts notes runs the sound's code for the first time in the process and
+// pays for bringing it in: page faults on that code (15 to 17 in the block) and cold caches, 2 to
+// 4 ms for a chord of 9 where the same block takes 0.15 ms later. Running that code here, on
+// objects of its own, pays for it before audio runs: a slice of such a chord through a voice set
+// with the program's settings (poly and mono) and with every pair of filter kinds, every effect
+// route (prepared at a low rate, so that their lines stay short), the LFOs and the saturation.
+// Touches nothing of the processor's.
+void warmUp (const Vorn::RawParameters& parameters, double sampleRate)
+{
+    Vorn::Settings settings;
+    Vorn::readSettings (settings, parameters, 0.0f, sampleRate);
+    juce::AudioBuffer<float> lfos (Vorn::numLfos, Vorn::renderSlice);
+    double lfoPhases[Vorn::numLfos]{};
+    juce::Random lfoNoise;
+    Vorn::renderLfos (lfos, lfoPhases, lfoNoise, parameters, sampleRate, Vorn::renderSlice, settings);
+    std::vector<float> mix ((size_t)Vorn::renderSlice, 0.0f);
+
+    const auto voices = std::make_unique<Vorn::Synth>();
+    const auto play = [&]
+    {
+        voices->reset();
+        for (int i = 0; i < Vorn::numVoices; ++i)
+            voices->noteOn (36 + 5 * i, settings);
+        voices->renderVoices (mix.data(), 0, Vorn::renderSlice, settings);
+    };
+
+    play();
+    settings.mono = !settings.mono;
+    play();
+    settings.mono = false;
+    constexpr int numFilterKinds = 4;
+    for (int first = 0; first < numFilterKinds; ++first)
+        for (int second = 0; second < numFilterKinds; ++second)
+        {
+            settings.filterType[0] = first;
+            settings.filterType[1] = second;
+            play();
+        }
+
+    auto effects = Vorn::readEffectSettings (parameters);
+    effects.chorus.on = effects.flanger.on = effects.echo.on = effects.reverb.on = true;
+    const auto chain = std::make_unique<Vorn::FxChain>();
+    constexpr double lowRate = 1000.0;
+    if (chain->prepare (lowRate, Vorn::renderSlice))
+        for (int route = 0; route < Vorn::numFxRoutes; ++route)
+            chain->process (mix.data(), Vorn::renderSlice, route, effects.chorus, effects.flanger, effects.echo,
+                            effects.reverb);
+
+    volatile float saturated = std::tanh (mix[0]);
+    (void)saturated;
+}
+
+// True when the block holds a note on or off, which can start a voice.
+bool hasNoteEvents (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        if (metadata.data == nullptr || metadata.numBytes < 1)
+            continue;
+        const int status = metadata.data[0] & 0xf0;
+        if (status == 0x80 || status == 0x90)
+            return true;
+    }
+    return false;
 }
 
 // Sizes a scratch buffer to exactly this shape (prepare), dropping its contents.
@@ -88,13 +175,22 @@ void VornProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamp
         phase = 0.0;
 
     // The first call in the process builds the shared wave tables: the one slow step.
-    Vorn::Wavetables::tryGet();
+    if (Vorn::Wavetables::tryGet() == nullptr)
+        return;
+
+    try
+    {
+        warmUp (blockParameters, sampleRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Only the first chord's timing suffers.
+    }
 }
 
 void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    announcer.markAudioThread();
 
     const int n = buffer.getNumSamples();
     Vorn::ids();
@@ -107,6 +203,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     takeBlockValues();
+    tellValuesLeftForTheBlock();
     readSettings();
 
     if (settings.mono != wasMono)
@@ -115,7 +212,7 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         wasMono = settings.mono;
     }
 
-    renderLfos (n);
+    renderLfos (n, hasNoteEvents (midi) || ! silenceShortcuts.load (std::memory_order_relaxed));
 
     float* mix = mixBuffer.getWritePointer (0);
     juce::FloatVectorOperations::clear (mix, n);
@@ -149,9 +246,12 @@ void VornProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     midi.clear();
 
     const auto effects = Vorn::readEffectSettings (blockParameters);
+    const bool shortcuts = silenceShortcuts.load (std::memory_order_relaxed);
+    const float gain = outputGain();
+    fx.setQuietFloor (shortcuts ? effectsQuietFloor (gain) : 0.0f);
     fx.process (mix, n, effects.route, effects.chorus, effects.flanger, effects.echo, effects.reverb);
 
-    writeOutput (buffer, n);
+    writeOutput (buffer, n, gain, shortcuts);
 }
 
 bool VornProcessor::makeRoomFor (int numSamples) noexcept
@@ -164,9 +264,18 @@ void VornProcessor::readSettings() noexcept
     Vorn::readSettings (settings, blockParameters, pitchBend, sampleRate);
 }
 
-void VornProcessor::renderLfos (int numSamples) noexcept
+// With no voice sounding, and readInBlock false (no note can start in the block), nothing reads
+// the LFOs: they only move on, exactly as far as rendering would have moved them.
+void VornProcessor::renderLfos (int numSamples, bool readInBlock) noexcept
 {
-    Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+    bool sounding = readInBlock;
+    for (int i = 0; i < Vorn::numVoices && ! sounding; ++i)
+        sounding = synth.voice (i).active();
+
+    if (sounding)
+        Vorn::renderLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
+    else
+        Vorn::advanceLfos (lfoBuffer, lfoPhase, lfoRandom, blockParameters, sampleRate, numSamples, settings);
 }
 
 // Copies the live values and trim for this block when no program switch or restore is under way,
@@ -188,6 +297,23 @@ void VornProcessor::takeBlockValues() noexcept
     for (size_t k = 0; k < values.size(); ++k)
         blockValues[k].store (values[k], std::memory_order_relaxed);
     blockTrim = trim;
+}
+
+// Tells every value as it is now, when a switch left that to this block (core/Programs.cpp). A
+// block that meets a switch or restore under way leaves it to the next, which tells the values
+// that change left.
+void VornProcessor::tellValuesLeftForTheBlock() noexcept
+{
+    if (!tellWithNextBlock.exchange (false))
+        return;
+
+    const auto ticket = programChange.beginRead();
+    if (ticket)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    if (!ticket || !programChange.endRead (*ticket))
+        tellWithNextBlock = true;
 }
 
 // Makes the next block start from the live values as they are now (construction only, before any
@@ -239,14 +365,32 @@ void VornProcessor::applyMidi (const juce::uint8* data, int numBytes) noexcept
     }
 }
 
-// Volume and trim, DC blocker and tanh saturation, then the same signal on both channels.
-void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+// The output stage's gain: volume and trim.
+float VornProcessor::outputGain() const noexcept
 {
     const float volume = Vorn::liveValue (blockParameters, Vorn::ids()[Vorn::Role::volume]);
-    float gain = (volumeScale * volume) * outputScale;
-    gain = gain * usableTrim (blockTrim);
+    const float gain = (volumeScale * volume) * outputScale;
+    return gain * usableTrim (blockTrim);
+}
 
+// Gain, DC blocker and tanh saturation, then the same signal on both channels.
+void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSamples, float gain,
+                                 bool skipSettledSilence) noexcept
+{
     float* mix = mixBuffer.getWritePointer (0);
+    const int channels = buffer.getNumChannels();
+
+    // A silent mix once the blocker has settled: its output, within a quarter of the quiet floor
+    // and falling, is taken as silence, and the blocker's memory as empty.
+    if (skipSettledSilence && dcBlocker.lastIn == 0.0f && std::abs (dcBlocker.lastOut) <= blockerQuietFloor &&
+        Vorn::fx::isSilent (mix, numSamples))
+    {
+        dcBlocker.lastOut = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.clear (ch, 0, numSamples);
+        return;
+    }
+
     const float r = dcBlocker.coeff;
     float lastIn = dcBlocker.lastIn;
     float lastOut = dcBlocker.lastOut;
@@ -267,7 +411,6 @@ void VornProcessor::writeOutput (juce::AudioBuffer<float>& buffer, int numSample
     dcBlocker.lastIn = lastIn;
     dcBlocker.lastOut = lastOut;
 
-    const int channels = buffer.getNumChannels();
     for (int ch = 0; ch < std::min (channels, 2); ++ch)
         buffer.copyFrom (ch, 0, mix, numSamples);
     for (int ch = 2; ch < channels; ++ch)

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 // The instrument's three LFOs: global, free-running, rendered once per block for the whole block
 // into one channel each of the LFO buffer, which every voice then reads at the same positions.
 
@@ -33,5 +35,19 @@ float lfoFrequency (float rate, bool hfoRange) noexcept;
 // A buffer with fewer than 3 channels or n samples renders nothing and sets the pointers to null.
 void renderLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], juce::Random& random,
                  const RawParameters& raw, double sampleRate, int n, Settings& settings) noexcept;
+
+// As renderLfos, for a block whose LFO samples nobody reads (no voice sounds): the phases and the
+// white-noise source end exactly where rendering the block would leave them, bit for bit, but no
+// sample is written, so the channels hold stale values. Costs a few operations per LFO, not per
+// sample.
+void advanceLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], juce::Random& random,
+                  const RawParameters& raw, double sampleRate, int n, Settings& settings) noexcept;
+
+// The phase after n samples of the LFOs' stepping (add the increment; a phase that reaches 1
+// loses its whole part), bit for bit as stepping sample by sample leaves it.
+double advanceLfoPhase (double phase, double increment, int n) noexcept;
+
+// Moves `random` on by `draws` values, as that many calls of nextInt (or nextFloat) would.
+void skipRandom (juce::Random& random, std::int64_t draws) noexcept;
 
 } // namespace Vorn

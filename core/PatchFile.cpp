@@ -42,6 +42,8 @@ bool VornProcessor::loadPatchFile (const juce::File& file)
     if (!contents)
         return false;
 
+    const juce::ScopedLock change (changeLock);
+
     // The parameter's conversion brings each value into its range (and onto a whole step).
     for (const auto& [row, value] : contents->values)
         if (auto* parameter = parameters.getParameter (paramDefs[row].id))

@@ -24,7 +24,6 @@ VornProcessor::VornProcessor()
 
     // Nobody listens yet: the host and the panel read the values when they attach.
     selectProgram (0);
-    announcer.markAllHeard();
     keepLiveValuesForNextBlock();
 }
 

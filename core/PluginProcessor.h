@@ -3,7 +3,6 @@
 #include "Banks.h"
 #include "ChangeSequence.h"
 #include "Engine.h"
-#include "ParameterAnnouncer.h"
 #include "ParameterConversion.h"
 #include "Params.h"
 
@@ -115,6 +114,13 @@ public:
     // Longest program name, in characters, that renaming and copying keep.
     static constexpr int maxProgramNameLength = 32;
 
+    // Silence shortcuts, on from construction: with no voice sounding the LFOs only move on, an
+    // effect whose remainder is within the quiet floor sleeps, and a settled output stage passes
+    // silence without per-sample work; the output differs by less than -140 dBFS. Off, every
+    // block is worked through sample by sample (an effect whose memory is exactly zero still
+    // skips silence, which changes nothing). For measurements and tests.
+    void setSilenceShortcuts (bool enabled) noexcept { silenceShortcuts.store (enabled, std::memory_order_relaxed); }
+
     // The 105 host parameters (the editor attaches its controls to them).
     juce::AudioProcessorValueTreeState parameters;
 
@@ -126,19 +132,33 @@ private:
     // changing nothing, for an index outside the bank.
     bool selectProgram (int index);
 
+    // Tells every listener (the host through the plug-in wrapper, the panel's controls) the value
+    // each parameter holds now: at once, or with the next block where only that reaches the host
+    // (core/Programs.cpp).
+    void tellParameterValues();
+
+    // The audio thread's part of that: tells every value as it is now when a switch asked for it.
+    void tellValuesLeftForTheBlock() noexcept;
+
     // Audio side (audio thread only, and prepareToPlay).
     void readSettings() noexcept;
-    void renderLfos (int numSamples) noexcept;
+    void renderLfos (int numSamples, bool readInBlock) noexcept;
+    float outputGain() const noexcept;
     bool makeRoomFor (int numSamples) noexcept;
     void applyMidi (const juce::uint8* data, int numBytes) noexcept;
-    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& buffer, int numSamples, float gain, bool skipSettledSilence) noexcept;
     void takeBlockValues() noexcept;
     void keepLiveValuesForNextBlock() noexcept;
 
     Vorn::RawParameters rawParameters{};
 
-    // Tells the host and the panel of the values a program switch wrote (core/Programs.cpp).
-    Vorn::ParameterAnnouncer announcer{*this};
+    // One change at a time: a program switch (with the bank operations that make one), a state
+    // restore, a save and a patch-file load each run whole under this lock, so that none of them
+    // sees or leaves another half done. The audio thread never takes it.
+    juce::CriticalSection changeLock;
+
+    // Set by a switch whose values the next block is to tell.
+    std::atomic<bool> tellWithNextBlock{false};
 
     // A program switch or state restore writes the trim and up to 105 parameters one by one; the
     // audio thread must see it as one change, never one program's sound at another's trim. Both
@@ -167,6 +187,7 @@ private:
     bool wasMono = false;
     double lfoPhase[Vorn::numLfos]{};
     juce::Random lfoRandom;
+    std::atomic<bool> silenceShortcuts{true};
 
     // The copy of the live values and trim that the current block plays (audio thread only, and
     // construction). The values sit in atomics only so that the conversion reads them through the

@@ -3,8 +3,9 @@
 #include <array>
 
 // The host's programs: the patches of the current bank. Bank members are read and written under
-// bankLock; parameters are set and the host is told only after the lock is released, so that a
-// host or panel callback can never wait on it while this thread waits on theirs.
+// bankLock; parameters are set and the host is told only after that lock is released, so that a
+// host or panel callback can never wait on it while this thread waits on theirs. Everything that
+// selects a program runs whole under changeLock.
 
 namespace
 {
@@ -34,8 +35,9 @@ int VornProcessor::getCurrentProgram()
 
 void VornProcessor::setCurrentProgram (int index)
 {
+    const juce::ScopedLock change (changeLock);
     if (selectProgram (index))
-        announcer.announce();
+        tellParameterValues();
 }
 
 bool VornProcessor::selectProgram (int index)
@@ -63,12 +65,27 @@ bool VornProcessor::selectProgram (int index)
 
     for (int k = 0; k < Vorn::numParams; ++k)
         if (auto* parameter = parameters.getParameter (Vorn::paramDefs[k].id))
-        {
             parameter->setValue (parameter->convertTo0to1 (values[(size_t)k]));
-            announcer.noteQuietWrite (k);
-        }
 
     return true;
+}
+
+// A host writes back what it is told, so a value must never reach it after a state it restored
+// since: a switch tells before it returns, on its own thread. The VST3 wrapper passes on at once only
+// what it hears on the message thread; what it hears on any other thread it keeps and reports with
+// its next block, and a state the host restores meanwhile (whose notifications the wrapper passes
+// on to nobody) would be followed by the older program's values. There the switch leaves the telling
+// to the next block, which tells the values as they are then, just before the wrapper reports them.
+void VornProcessor::tellParameterValues()
+{
+    if (wrapperType == wrapperType_VST3 && !juce::MessageManager::existsAndIsCurrentThread())
+    {
+        tellWithNextBlock = true;
+        return;
+    }
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 const juce::String VornProcessor::getProgramName (int index)
@@ -95,6 +112,7 @@ void VornProcessor::changeProgramName (int index, const juce::String& newName)
 
 void VornProcessor::copyProgramToNext()
 {
+    const juce::ScopedLock change (changeLock);
     int next = 0;
 
     {
@@ -129,6 +147,7 @@ void VornProcessor::capturePatch (Vorn::Patch& patch) const
 
 void VornProcessor::restoreFactoryBank()
 {
+    const juce::ScopedLock change (changeLock);
     const auto& banks = Vorn::factoryBanks();
     if (banks.empty())
         return;
@@ -146,6 +165,7 @@ void VornProcessor::restoreFactoryBank()
 
 void VornProcessor::installBank (Vorn::Bank bank)
 {
+    const juce::ScopedLock change (changeLock);
     {
         const juce::ScopedLock lock (bankLock);
         currentBank = std::move (bank);

@@ -15,9 +15,8 @@ void VornProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     using namespace Vorn;
 
-    // Not across an announcement that another thread is making: it could write back an older
-    // value over a host's newer edit for a moment.
-    announcer.waitForAnnouncement();
+    // Never a switch or a restore half done.
+    const juce::ScopedLock change (changeLock);
     auto tree = parameters.copyState();
 
     int program = 0;
@@ -52,10 +51,10 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (!state)
         return;
 
-    announcer.waitForAnnouncement();
+    const juce::ScopedLock change (changeLock);
 
     // The audio thread sees the restored trim and values as one change.
-    const Vorn::ChangeSequence::Scope change (programChange);
+    const Vorn::ChangeSequence::Scope restoring (programChange);
 
     {
         const juce::ScopedLock lock (bankLock);
@@ -74,8 +73,4 @@ void VornProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The saved live values win over the patch's stored ones: the patch is not applied.
     parameters.replaceState (state->tree);
-
-    // The host hands the state over and takes the values from the processor afterwards: nothing of
-    // a program switch before it is left to announce.
-    announcer.markAllHeard();
 }

@@ -28,14 +28,14 @@ if [ "${1:-}" = "--tsan" ]; then
     # purpose, and what it links are built; only those tests are run.
     tsan=-fsanitize=thread
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_BUILD_BENCH=OFF \
-          -DVORN_CORE_TEST_FILES="StateStressTest.cpp;ProcessorProgramsTest.cpp;ProgramSwitchLevelTest.cpp;ProgramAnnouncementTest.cpp" \
+          -DVORN_CORE_TEST_FILES="StateStressTest.cpp;ProcessorProgramsTest.cpp;ProgramSwitchLevelTest.cpp;ProgramFinalityTest.cpp" \
           -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
           -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_C_FLAGS="$tsan" \
           -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan"
     cmake --build build-tsan --target vorn_core_tests -j"$jobs"
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     cd build-tsan
-    exec ctest -j"$jobs" --output-on-failure --timeout 900 -R '^(StateStress|ProgramsAcrossThreads|ProgramSwitchLevel|ProgramAnnouncement)[.]'
+    exec ctest -j"$jobs" --output-on-failure --timeout 900 -R '^(StateStress|ProgramsAcrossThreads|ProgramSwitchLevel|ProgramFinality)[.]'
 fi
 if [ "${1:-}" = "--sanitize" ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF \

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -290,6 +291,58 @@ TEST (ProcessorAllocation, SteadyStateBlocksAllocateNothing)
         EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "route " << route;
         EXPECT_EQ (allocationsOfBlock (rig, shortBuffer), 0) << "route " << route;
         EXPECT_EQ (allocationsOfBlock (rig, emptyBuffer), 0) << "route " << route;
+    }
+}
+
+// Through the silence after a chord, as the LFOs stop being rendered, the effects fall asleep one
+// after another and the output stage settles, and as a note wakes everything again: no block
+// allocates.
+TEST (ProcessorAllocation, SilenceAndWakingAllocateNothing)
+{
+    warmUp();
+
+    for (const float route : {5.5f, 8.5f, 9.5f})
+    {
+        ProcessorRig rig (48000.0, 512);
+        busyPatch (rig);
+        rig.set ("FX Route", route);
+        rig.set ("Echo Repeat", 3.0f);
+        rig.set ("Reverb Size", 5.0f);
+        rig.set ("Volume", 3.0f);
+        rig.set ("Env 1 Release", 2.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            rig.chord ({48, 60, 64, 67});
+            EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "route " << route;
+            for (const int note : {48, 60, 64, 67})
+                rig.noteOff (note, 100);
+            int allocations = 0;
+            for (int b = 0; b < 20 * 48000 / 512; ++b)
+                allocations += allocationsOfBlock (rig, buffer);
+            EXPECT_EQ (allocations, 0) << "route " << route;
+            EXPECT_EQ (rms (rig.render (512)), 0.0) << "route " << route << ": silent in the end";
+        }
+    }
+}
+
+// In the VST3 wrapper, a switch on a host's thread leaves the telling of its values to the next
+// block, on the audio thread.
+TEST (ProcessorAllocation, ABlockThatTellsASwitchAllocatesNothing)
+{
+    warmUp();
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ProcessorRig rig (48000.0, 512);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    rig.render (512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int program : {3, 4})
+    {
+        std::thread ([&] { rig.processor.setCurrentProgram (program); }).join();
+        EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "program " << program;
     }
 }
 

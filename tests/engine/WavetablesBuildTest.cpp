@@ -27,7 +27,7 @@ namespace
 // Counts the floats in which two builds differ (tables, frames and offsets).
 size_t differingFloats (const Vorn::Wavetables& a, const Vorn::Wavetables& b)
 {
-    const auto differing = [] (const std::vector<float>& x, const std::vector<float>& y)
+    const auto differing = [] (const Vorn::TableSamples& x, const Vorn::TableSamples& y)
     {
         if (x.size() != y.size())
             return x.size() + y.size();
