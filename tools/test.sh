@@ -11,10 +11,15 @@
 #   tools/test.sh --validate  the outside validators (pluginval, Steinberg's VST3 validator, its
 #                             Windows build under Wine) on the VST3 bundles of build/ and
 #                             build-windows/, from ../shared/tools (tools/validate.sh)
+#   tools/test.sh --arm64     the engine and its tests, cross-built for 64-bit ARM Linux in
+#                             build-arm64/ and run under qemu-user (tools/arm64/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--windows" ]; then
     exec bash tools/windows/test.sh
+fi
+if [ "${1:-}" = "--arm64" ]; then
+    exec bash tools/arm64/test.sh
 fi
 bash tools/install-deps.sh
 jobs=${VORN_JOBS:-$(nproc)}

@@ -16,10 +16,11 @@ namespace Vorn
 
 namespace
 {
+#if VORN_X86
 // AVX2 and FMA in the processor, and the wide registers saved by the operating system.
 bool processorHasAvx2() noexcept
 {
-#if VORN_X86 && defined(_MSC_VER) && !defined(__clang__)
+#if defined(_MSC_VER) && !defined(__clang__)
     int info[4];
     __cpuid (info, 0);
     if (info[0] < 7)
@@ -30,14 +31,13 @@ bool processorHasAvx2() noexcept
     __cpuidex (info, 7, 0);
     const bool avx2 = (info[1] & (1 << 5)) != 0;
     return fma && osSaves && avx2;
-#elif VORN_X86
+#else
     // The compiler's check looks at the operating system's register support as well.
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    return false;
 #endif
 }
+#endif
 
 const LaneKernels* kernelsFor (VoicePath path) noexcept
 {
