@@ -1,5 +1,5 @@
-#include "BankFile.h"
-#include "BankImportExport.h"
+#include "files/BankFile.h"
+#include "processor/BankImportExport.h"
 
 #include <benchmark/benchmark.h>
 

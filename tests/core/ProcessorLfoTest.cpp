@@ -1,4 +1,4 @@
-#include "BlockLfos.h"
+#include "processor/BlockLfos.h"
 #include "LiveValues.h"
 
 #include <gtest/gtest.h>

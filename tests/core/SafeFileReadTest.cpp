@@ -1,5 +1,5 @@
 #include "FileTestSupport.h"
-#include "SafeFileRead.h"
+#include "files/SafeFileRead.h"
 
 #if !JUCE_WINDOWS
 #include "HeapAllocations.h"

@@ -1,4 +1,4 @@
-#include "SafeXml.h"
+#include "files/SafeXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "BankFile.h"
+#include "files/BankFile.h"
 #include "BoundedWait.h"
-#include "SavedState.h"
+#include "files/StateText.h"
 #include "StateTestSupport.h"
 
 #include <cstdio>

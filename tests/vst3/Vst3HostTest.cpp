@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "params/Params.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "params/Params.h"
 #include "Vst3InterfaceHost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"

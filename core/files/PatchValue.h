@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Params.h"
+#include "params/Params.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ParameterConversion.h"
+#include "params/Conversion.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "FrameworkNumber.h"
+#include "files/FrameworkNumber.h"
 
 #include <limits>
 #include <string>

@@ -1,8 +1,8 @@
-#include "BankFile.h"
+#include "files/BankFile.h"
 
-#include "Params.h"
-#include "PatchValue.h"
-#include "SafeFileRead.h"
+#include "params/Params.h"
+#include "files/PatchValue.h"
+#include "files/SafeFileRead.h"
 
 #include <algorithm>
 #include <array>

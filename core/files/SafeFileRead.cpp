@@ -1,4 +1,4 @@
-#include "SafeFileRead.h"
+#include "files/SafeFileRead.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "PatchFileText.h"
-#include "PluginProcessor.h"
-#include "SafeFileRead.h"
-#include "SafeFileWrite.h"
+#include "files/PatchFileText.h"
+#include "processor/PluginProcessor.h"
+#include "files/SafeFileRead.h"
+#include "files/SafeFileWrite.h"
 
 // Single-patch files (.vornpatch): the parameter tree as XML text with the current program's name
 // on the root. Loading sets the live parameters and renames the current program; the patch's

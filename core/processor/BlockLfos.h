@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterConversion.h"
+#include "params/Conversion.h"
 #include "Settings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

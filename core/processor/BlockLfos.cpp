@@ -1,4 +1,4 @@
-#include "BlockLfos.h"
+#include "processor/BlockLfos.h"
 
 #include "math/PortableMath.h"
 

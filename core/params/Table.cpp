@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "params/Params.h"
 
 // The parameter table and the host parameters made from it.
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Banks.h"
-#include "Params.h"
+#include "files/Banks.h"
+#include "params/Params.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
-#include "SavedState.h"
+#include "files/StateText.h"
 
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
-#include "SavedState.h"
+#include "files/StateText.h"
 
-#include "FrameworkNumber.h"
-#include "PatchValue.h"
-#include "SafeXml.h"
+#include "files/FrameworkNumber.h"
+#include "files/PatchValue.h"
+#include "files/SafeXml.h"
 
 #include <charconv>
 #include <cstdint>

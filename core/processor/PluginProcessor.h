@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Banks.h"
-#include "ChangeSequence.h"
+#include "files/Banks.h"
+#include "processor/ChangeSequence.h"
 #include "Engine.h"
-#include "ParameterConversion.h"
-#include "Params.h"
+#include "params/Conversion.h"
+#include "params/Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,13 +57,13 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
-    // Saved state (core/SavedState.cpp): the parameter tree with the program, bank index and
+    // Saved state (core/processor/SavedState.cpp): the parameter tree with the program, bank index and
     // trim, and for an edited bank the bank itself, as the framework's XML-in-binary chunk. A
     // chunk that cannot be read whole is ignored and leaves everything as it was.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Single-patch files (message thread; core/PatchFile.cpp).
+    // Single-patch files (message thread; core/processor/PatchFile.cpp).
     // Writes the live values with the current program's name through a temporary file that then
     // replaces `file`. False, leaving any existing file as it was, when that fails.
     bool savePatchFile (const juce::File& file);
@@ -91,7 +91,7 @@ public:
     // does nothing until another bank comes.
     void installBank (Vorn::Bank bank);
 
-    // Bank files (message thread; core/BankImportExport.cpp).
+    // Bank files (message thread; core/processor/BankImportExport.cpp).
     // Reads a bank file and, when it reads whole, installs its bank as installBank does. On
     // failure returns false with one of the reader's messages in `message` and changes nothing.
     bool loadBankFile (const juce::File& file, juce::String& message);
@@ -134,7 +134,7 @@ private:
 
     // Tells every listener (the host through the plug-in wrapper, the panel's controls) the value
     // each parameter holds now: at once, or with the next block where only that reaches the host
-    // (core/Programs.cpp).
+    // (core/processor/Programs.cpp).
     void tellParameterValues();
 
     // The audio thread's part of that: tells every value as it is now when a switch asked for it.

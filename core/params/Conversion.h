@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/EffectSettings.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "Settings.h"
 
 #include <array>

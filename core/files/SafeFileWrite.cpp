@@ -1,4 +1,4 @@
-#include "SafeFileWrite.h"
+#include "files/SafeFileWrite.h"
 
 namespace Vorn
 {

@@ -1,5 +1,5 @@
-#include "BlockLfos.h"
-#include "PluginProcessor.h"
+#include "processor/BlockLfos.h"
+#include "processor/PluginProcessor.h"
 #include "effects/Quiet.h"
 
 #include <cmath>
@@ -299,7 +299,7 @@ void VornProcessor::takeBlockValues() noexcept
     blockTrim = trim;
 }
 
-// Tells every value as it is now, when a switch left that to this block (core/Programs.cpp). A
+// Tells every value as it is now, when a switch left that to this block (core/processor/Programs.cpp). A
 // block that meets a switch or restore under way leaves it to the next, which tells the values
 // that change left.
 void VornProcessor::tellValuesLeftForTheBlock() noexcept

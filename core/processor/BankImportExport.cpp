@@ -1,7 +1,7 @@
-#include "BankImportExport.h"
+#include "processor/BankImportExport.h"
 
-#include "BankFile.h"
-#include "SafeFileWrite.h"
+#include "files/BankFile.h"
+#include "files/SafeFileWrite.h"
 
 // Bank file import and export for the editor: the processor's two operations and what the
 // panel's file chooser callbacks do with the chosen file.

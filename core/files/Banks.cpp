@@ -1,7 +1,7 @@
-#include "Banks.h"
+#include "files/Banks.h"
 
-#include "FrameworkNumber.h"
-#include "Params.h"
+#include "files/FrameworkNumber.h"
+#include "params/Params.h"
 #include "VornAssets.h"
 
 #include <cmath>

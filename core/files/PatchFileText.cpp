@@ -1,8 +1,8 @@
-#include "PatchFileText.h"
+#include "files/PatchFileText.h"
 
-#include "FrameworkNumber.h"
-#include "PatchValue.h"
-#include "SafeXml.h"
+#include "files/FrameworkNumber.h"
+#include "files/PatchValue.h"
+#include "files/SafeXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Banks.h"
+#include "files/Banks.h"
 
 // The .fxb bank file: an FXB container of the opaque-chunk kind whose chunk is laid out as a
 // SynthEdit chunk bank. Parameters are matched between a file and paramDefs by handle (the
