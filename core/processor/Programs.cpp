@@ -71,14 +71,16 @@ bool VornProcessor::selectProgram (int index)
 }
 
 // A host writes back what it is told, so a value must never reach it after a state it restored
-// since: a switch tells before it returns, on its own thread. The VST3 wrapper passes on at once only
-// what it hears on the message thread; what it hears on any other thread it keeps and reports with
-// its next block, and a state the host restores meanwhile (whose notifications the wrapper passes
-// on to nobody) would be followed by the older program's values. There the switch leaves the telling
-// to the next block, which tells the values as they are then, just before the wrapper reports them.
+// since. A VST3 host queues what the plug-in tells it for the processor's next block: a switch told
+// at once, on the host's own thread (the message thread on Windows), would be played over a state
+// the host restores before that block. What the wrapper hears on any other thread it keeps and
+// reports with its next block, and a state restored meanwhile would be followed by the older
+// program's values. So under VST3 the switch leaves the telling to the next block, which tells the
+// values as they are then, as output the host shows and does not play back; other formats are told
+// at once, on the switch's own thread.
 void VornProcessor::tellParameterValues()
 {
-    if (wrapperType == wrapperType_VST3 && !juce::MessageManager::existsAndIsCurrentThread())
+    if (wrapperType == wrapperType_VST3)
     {
         tellWithNextBlock = true;
         return;

@@ -207,6 +207,23 @@ TEST (ProgramFinality, ARestoreAfterASwitchStaysThoughTheHostEchoesWhatItWasTold
     EXPECT_EQ (StateTest::save (*p), project);
 }
 
+// The same order where the host's thread is the plug-in's message thread (every Windows host): a
+// DAW plays what it was told with its next block, and that block comes after the restore.
+TEST (ProgramFinality, ARestoreAfterASwitchOnTheMessageThreadStaysThoughTheHostPlaysWhatItWasTold)
+{
+    const auto project = projectWithAnEdit();
+    auto p = vst3Processor();
+    EchoingHost host (*p);
+
+    p->setCurrentProgram (2);
+    host.restore (project);
+    host.playBlock();
+    host.playBlock();
+
+    EXPECT_FLOAT_EQ (StateTest::value (*p, StateTest::row ("Filter 1 Cutoff")), 6.2f);
+    EXPECT_EQ (StateTest::save (*p), project);
+}
+
 // Two switches in quick succession, the host's echo of the first arriving after the second: the
 // second program stays, whole.
 TEST (ProgramFinality, TwoSwitchesLeaveTheSecondProgramThoughTheHostEchoesTheFirst)
