@@ -54,13 +54,16 @@ struct SoloFilter
 
     Single::LadderCoefficients ladderAt (int i) const noexcept
     {
-        return {{coefficient[0][i]}, {coefficient[1][i]}, {coefficient[2][i]},
-                {coefficient[3][i]}, {coefficient[4][i]}, {coefficient[5][i]}};
+        using Single::splat;
+        return {splat (coefficient[0][i]), splat (coefficient[1][i]), splat (coefficient[2][i]),
+                splat (coefficient[3][i]), splat (coefficient[4][i]), splat (coefficient[5][i])};
     }
 
     Single::SvfCoefficients svfAt (int i) const noexcept
     {
-        return {{coefficient[6][i]}, {coefficient[7][i]}, {coefficient[8][i]}, {coefficient[9][i]}};
+        using Single::splat;
+        return {splat (coefficient[6][i]), splat (coefficient[7][i]), splat (coefficient[8][i]),
+                splat (coefficient[9][i])};
     }
 };
 
@@ -75,7 +78,7 @@ inline bool allEqual (const float* x, int n, float value) noexcept
     const SF v = Samples::splat (value);
     int i = 0;
     for (; i + samplesWidth <= n; i += samplesWidth)
-        if (Samples::maskBits (at (x, i) == v) != (1 << samplesWidth) - 1)
+        if (!Samples::allTrue (at (x, i) == v))
             return false;
     for (; i < n; ++i)
         if (!(x[i] == value))
@@ -102,14 +105,14 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
     for (int k = 0; k < numEnvelopes; ++k)
     {
         EnvelopeLanes& env = state.env[k];
-        counting[k] = maskBits (countersRunning (env)) != 0;
-        steady[k] = !counting[k] && maskBits (levelMoving (env)) == 0;
+        counting[k] = anyTrue (countersRunning (env));
+        steady[k] = !counting[k] && !anyTrue (levelMoving (env));
         allSteady = allSteady && steady[k];
 
         if (steady[k])
         {
             stepEnvelope (env, st.env[k]);
-            fill (c.env[k], n, envelopeOutput (env, st.env[k].inverted).v);
+            fill (c.env[k], n, valueOf (envelopeOutput (env, st.env[k].inverted)));
         }
     }
 
@@ -117,7 +120,7 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
 
     if (!st.glideOn)
     {
-        fill (c.pitch, n, target.v);
+        fill (c.pitch, n, valueOf (target));
         state.pitch = target;
     }
     else
@@ -127,7 +130,7 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
         for (int i = 0; i < n; ++i)
         {
             pitch = pitch + (target - pitch) * glideCoef;
-            c.pitch[i] = pitch.v;
+            c.pitch[i] = valueOf (pitch);
         }
         state.pitch = pitch;
     }
@@ -146,7 +149,7 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
             if (counting[k])
                 tickCounters (env[k]);
             stepEnvelope (env[k], st.env[k]);
-            c.env[k][i] = envelopeOutput (env[k], st.env[k].inverted).v;
+            c.env[k][i] = valueOf (envelopeOutput (env[k], st.env[k].inverted));
         }
     }
 
@@ -159,7 +162,7 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
 {
     for (int k = 0; k < numLfos; ++k)
     {
-        int delay = state.lfoDelay[k].v;
+        int delay = Single::valueOf (state.lfoDelay[k]);
         const int waiting = delay > 0 ? std::min (delay, n) : 0;
 
         if (st.mod.used[firstLfoSource + k])
@@ -169,7 +172,7 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
                 c.lfo[k][i] = i < waiting || lfo == nullptr ? 0.0f : lfo[s0 + i];
         }
 
-        state.lfoDelay[k].v = delay - waiting;
+        state.lfoDelay[k] = Single::splatInt (delay - waiting);
     }
 
     for (int t = 0; t < numModTargets; ++t)
@@ -198,45 +201,45 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
 // preciseExp2's, kept from before while the pitch holds still.
 inline void soloIncrements (Single::IncrementCache& cache, float sampleRate, int n, SoloScratch& c) noexcept
 {
-    const float known = cache.volts.v;
-    const bool precise = Single::maskBits (cache.precise) != 0;
+    using namespace Samples;
+    const float known = Single::valueOf (cache.volts);
+    const float knownInc = Single::valueOf (cache.inc);
+    const bool precise = Single::anyTrue (cache.precise);
 
     if (precise && allEqual (c.volts + 1, n, known))
     {
-        fill (c.inc, n, cache.inc.v);
+        fill (c.inc, n, knownInc);
         return;
     }
 
     c.volts[0] = known;
-    const SF rate = Samples::splat (sampleRate);
+    const F rate = splat (sampleRate);
 
     for (int i = 0; i < n; i += samplesWidth)
     {
-        const int valid = (1 << std::min (samplesWidth, n - i)) - 1;
-        const SF before = at (c.volts, i);
-        const SF v = at (c.volts, i + 1);
-        const SM moved = Samples::andNot (v != before, before != before);
-        const int movedBits = Samples::maskBits (moved) & valid;
-        SF inc = Samples::splat (0.0f);
+        const M valid = firstLanes (n - i);
+        const F before = at (c.volts, i);
+        const F v = at (c.volts, i + 1);
+        const M moved = andNot (v != before, before != before) & valid;
+        const M still = andNot (valid, moved);
+        F inc = splat (0.0f);
 
-        if (movedBits != 0)
-            inc = Samples::incrementOf<Samples::closeExp2> (v, rate);
+        if (anyTrue (moved))
+            inc = incrementOf<closeExp2> (v, rate);
 
-        if (movedBits != valid)
+        if (anyTrue (still))
         {
-            const bool kept = precise && (Samples::maskBits (v == Samples::splat (known)) & valid & ~movedBits) ==
-                                             (valid & ~movedBits);
-            const SF still = kept ? Samples::splat (cache.inc.v) : Samples::incrementOf<Samples::preciseExp2> (v, rate);
-            inc = Samples::select (moved, inc, still);
+            const bool kept = precise && !anyTrue (andNot (still, v == splat (known)));
+            inc = select (moved, inc, kept ? splat (knownInc) : incrementOf<preciseExp2> (v, rate));
         }
 
-        Samples::storeF (c.inc + i, inc);
+        storeF (c.inc + i, inc);
     }
 
     const bool lastMoved = c.volts[n] != c.volts[n - 1] && c.volts[n - 1] == c.volts[n - 1];
-    cache.volts = {c.volts[n]};
-    cache.inc = {c.inc[n - 1]};
-    cache.precise = {!lastMoved};
+    cache.volts = Single::splat (c.volts[n]);
+    cache.inc = Single::splat (c.inc[n - 1]);
+    cache.precise = lastMoved ? Single::noLanes() : Single::allLanes();
 }
 
 // The phases of the chunk, sample by sample, with hard sync to oscillator 1's wraps; oscillator
@@ -248,18 +251,18 @@ inline void soloPhases (Single::D& state, int n, bool sync, bool leaveSync, Solo
 
     for (int i = 0; i < n; ++i)
     {
-        const F inc{c.inc[i]};
+        const F inc = splat (c.inc[i]);
         if (sync && c.wrapped[i])
-            syncPhase (phase, {MD{true}, F{c.syncFraction[i]}, F{c.syncInc[i]}}, inc);
+            syncPhase (phase, {allDoubleLanes(), splat (c.syncFraction[i]), splat (c.syncInc[i])}, inc);
 
-        c.phase[i] = toFloat (phase).v;
+        c.phase[i] = valueOf (toFloat (phase));
         const MD wrapped = advancePhase (phase, inc);
 
         if (leaveSync)
         {
-            c.wrapped[i] = wrapped.v;
-            c.syncFraction[i] = toFloat (phase).v;
-            c.syncInc[i] = inc.v;
+            c.wrapped[i] = anyTrue (wrapped);
+            c.syncFraction[i] = valueOf (toFloat (phase));
+            c.syncInc[i] = c.inc[i];
         }
     }
 
@@ -364,8 +367,8 @@ inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, S
 
         for (int i = 0; i < n; ++i)
         {
-            Single::holdSample (noise, Single::F{c.noise[i]}, hold);
-            c.heldNoise[i] = noise.heldNoise.v;
+            Single::holdSample (noise, Single::splat (c.noise[i]), hold);
+            c.heldNoise[i] = Single::valueOf (noise.heldNoise);
         }
     }
     else
@@ -373,7 +376,7 @@ inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, S
         for (int i = 0; i < n; ++i)
         {
             Single::holdSample (noise, Single::pinkNoise (noise.pink, Single::whiteNoise (noise.rng)), hold);
-            c.heldNoise[i] = noise.heldNoise.v;
+            c.heldNoise[i] = Single::valueOf (noise.heldNoise);
         }
     }
 
@@ -477,9 +480,10 @@ VORN_LANE_INLINE float soloFilterStep (const FilterSetup& f, const SoloFilter& c
                                        Single::F& gain, float x, int i) noexcept
 {
     if constexpr (kind == Single::filterIsLadder)
-        return Single::ladderStep (m.ladder, m.saturated, gain, Single::F{x}, coefficients.ladderAt (i), f.outGain).v;
+        return Single::valueOf (
+            Single::ladderStep (m.ladder, m.saturated, gain, Single::splat (x), coefficients.ladderAt (i), f.outGain));
     else if constexpr (kind == Single::filterIsSvf)
-        return Single::svfStep (m.ic1, m.ic2, Single::F{x}, coefficients.svfAt (i), f.type).v;
+        return Single::valueOf (Single::svfStep (m.ic1, m.ic2, Single::splat (x), coefficients.svfAt (i), f.type));
     else
         return 0.0f;
 }
@@ -515,7 +519,7 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
     for (int l = 0; l < numFilters; ++l)
     {
         const bool awake =
-            Single::maskBits (Single::filterAwake (state.filter[l])) != 0 || !allEqual (c.bus[l], n, 0.0f);
+            Single::anyTrue (Single::filterAwake (state.filter[l])) || !allEqual (c.bus[l], n, 0.0f);
         filters[l].running = awake;
 
         if (awake)
@@ -537,8 +541,9 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
     for (; i < n; ++i)
     {
         using namespace Single;
-        const F y = (F{c.bus[2][i]} + F{c.filtered[0][i]} + F{c.filtered[1][i]}) * F{c.env[0][i]} * splat (0.1f);
-        out[i] = (F{out[i]} + y).v;
+        const F y =
+            (splat (c.bus[2][i]) + splat (c.filtered[0][i]) + splat (c.filtered[1][i])) * splat (c.env[0][i]) * splat (0.1f);
+        out[i] = valueOf (splat (out[i]) + y);
     }
 }
 
@@ -570,8 +575,7 @@ inline void renderSolo (VoiceLanes& v, const SliceSetup& st, float* out, int sta
         soloFilters (state, st, n, filters, c, out + start + done);
     }
 
-    const Single::M keep{true};
-    Single::storeGroup (v, lane, state, keep);
+    Single::storeGroup (v, lane, state, Single::allLanes(), Single::allDoubleLanes());
     for (int k = 0; k <= numOscillators; ++k)
-        Single::storeIncrements (v, k, lane, increments[k], keep);
+        Single::storeIncrements (v, k, lane, increments[k], Single::allLanes());
 }

@@ -12,11 +12,11 @@
 //   whose errors die away instead of adding up, and the FM sine.
 //
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
-// of one instruction set after that set's lane types (lanes/Types*.h).
+// of one width of one instruction set after its lane types (lanes/Types.h).
 
 // 2^x for x in -200..200 by the series of e^(r ln 2) to degree 11, |r| <= 1/2, in double:
 // relative error below 7e-15 before the final rounding. Beyond the range the result is held at
-// 2^+-200 (so +inf and 0 as floats); NaN gives NaN.
+// 2^+-200 (so 0, and infinity or the largest float, as floats); NaN gives NaN.
 VORN_LANE_INLINE F preciseExp2 (F x) noexcept
 {
     D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
@@ -86,7 +86,7 @@ VORN_LANE_INLINE F fastSin (F x) noexcept
     p = fma (p, z2, splat (-1.0f / 6.0f));
     const F s = fma (p * z2, z, z);
     // (-1)^n: n's parity is the lowest bit of the whole number as an integer.
-    return floatOfBits (bitsOf (s) ^ shiftLeft (truncate (n), 31));
+    return floatOfBits (bitsOf (s) ^ shiftLeft<31> (truncate (n)));
 }
 
 // 2^x in single precision for x in -126..126, relative error below 1.2e-7 (held at 2^+-126
@@ -105,7 +105,7 @@ VORN_LANE_INLINE F fastExp2 (F x) noexcept
     p = fma (p, f, splat (0.5f));
     p = fma (p, f, splat (1.0f));
     p = fma (p, f, splat (1.0f));
-    return p * floatOfBits (shiftLeft (truncate (whole) + splatInt (127), 23));
+    return p * floatOfBits (shiftLeft<23> (truncate (whole) + splatInt (127)));
 }
 
 // Numbers s and c in the ratio sin x : cos x, for 0 <= x <= 1.5 (the filters' warp angles, at

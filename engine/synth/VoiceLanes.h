@@ -41,7 +41,7 @@ namespace Vorn
 
 class Wavetables;
 
-constexpr int voiceLaneCapacity = 12; // nine voices in whole groups of four lanes
+constexpr int voiceLaneCapacity = 16; // nine voices in whole groups of the widest vectors (16 floats)
 
 template <typename T> using LaneArray = T[voiceLaneCapacity];
 
@@ -68,45 +68,45 @@ struct VoiceLanes
     void write (int lane, const VoiceState& state) noexcept;
 
     // Per voice, outside the per-sample work.
-    alignas (32) LaneArray<bool> active{};
-    alignas (32) LaneArray<bool> held{};
-    alignas (32) LaneArray<int> note{};
-    alignas (32) LaneArray<std::uint32_t> stamp{};
-    alignas (32) LaneArray<bool> pitchValid{};
-    alignas (32) LaneArray<std::int32_t> envDelaySamples[numEnvelopes]{};
-    alignas (32) LaneArray<int> lastFilterType[numFilters]{};
+    alignas (64) LaneArray<bool> active{};
+    alignas (64) LaneArray<bool> held{};
+    alignas (64) LaneArray<int> note{};
+    alignas (64) LaneArray<std::uint32_t> stamp{};
+    alignas (64) LaneArray<bool> pitchValid{};
+    alignas (64) LaneArray<std::int32_t> envDelaySamples[numEnvelopes]{};
+    alignas (64) LaneArray<int> lastFilterType[numFilters]{};
 
     // The per-sample state.
-    alignas (32) LaneArray<float> targetPitch{};
-    alignas (32) LaneArray<float> glideCoef{};
-    alignas (32) LaneArray<float> pitch{};
-    alignas (32) LaneArray<double> phase[4]{};
-    alignas (32) LaneArray<float> heldNoise{};
-    alignas (32) LaneArray<std::int32_t> holdCount{};
-    alignas (32) LaneArray<float> pink[7]{};
-    alignas (32) LaneArray<std::uint32_t> rng{};
-    alignas (32) LaneArray<std::int32_t> envStage[numEnvelopes]{};
-    alignas (32) LaneArray<float> envLevel[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> envDelayCount[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> envReleaseCount[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> lfoDelayCount[numLfos]{};
+    alignas (64) LaneArray<float> targetPitch{};
+    alignas (64) LaneArray<float> glideCoef{};
+    alignas (64) LaneArray<float> pitch{};
+    alignas (64) LaneArray<double> phase[4]{};
+    alignas (64) LaneArray<float> heldNoise{};
+    alignas (64) LaneArray<std::int32_t> holdCount{};
+    alignas (64) LaneArray<float> pink[7]{};
+    alignas (64) LaneArray<std::uint32_t> rng{};
+    alignas (64) LaneArray<std::int32_t> envStage[numEnvelopes]{};
+    alignas (64) LaneArray<float> envLevel[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> envDelayCount[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> envReleaseCount[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> lfoDelayCount[numLfos]{};
     // The ladder's memories are kept less what the last sample's saturated input adds to them
     // (see ladderStep in lanes/Filters.h): memory j is ladder[j] + 12 G^(j+1) ladderSaturated, with G
     // the last sample's gain ladderGain; read() and write() give and take the memories themselves.
-    alignas (32) LaneArray<float> ladder[numFilters][4]{};
-    alignas (32) LaneArray<float> ladderSaturated[numFilters]{};
-    alignas (32) LaneArray<float> ladderGain[numFilters]{};
-    alignas (32) LaneArray<float> ladderFeedback[numFilters]{};
-    alignas (32) LaneArray<float> svfIc1[numFilters][2]{};
-    alignas (32) LaneArray<float> svfIc2[numFilters][2]{};
+    alignas (64) LaneArray<float> ladder[numFilters][4]{};
+    alignas (64) LaneArray<float> ladderSaturated[numFilters]{};
+    alignas (64) LaneArray<float> ladderGain[numFilters]{};
+    alignas (64) LaneArray<float> ladderFeedback[numFilters]{};
+    alignas (64) LaneArray<float> svfIc1[numFilters][2]{};
+    alignas (64) LaneArray<float> svfIc2[numFilters][2]{};
 
     // The last increment each oscillator (and the sub, index 3) computed, for the pitch it was
     // computed for (NaN: none yet), and whether it came from the precise exponential: a steady
     // pitch keeps its increment from call to call, so that how a block is cut into calls never
     // changes the sound. Valid for the sample rate incrementRate.
-    alignas (32) LaneArray<float> incrementVolts[4]{};
-    alignas (32) LaneArray<float> increment[4]{};
-    alignas (32) LaneArray<std::int32_t> incrementPrecise[4]{};
+    alignas (64) LaneArray<float> incrementVolts[4]{};
+    alignas (64) LaneArray<float> increment[4]{};
+    alignas (64) LaneArray<std::int32_t> incrementPrecise[4]{};
     double incrementRate = 0.0;
 
     // The settings of the last render call as the per-sample work reads them.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,7 +67,7 @@ std::vector<float> inputsOf (const MathCase& c)
     return x;
 }
 
-Sweep sweep (VoicePath path, const MathCase& c)
+Sweep sweep (const VoicePath& path, const MathCase& c)
 {
     const auto in = inputsOf (c);
     std::vector<float> out (in.size());
@@ -100,8 +101,7 @@ struct PathCase
 
 std::string nameOf (const PathCase& c)
 {
-    const char* paths[]{"scalar", "sse2", "avx2"};
-    return std::string (paths[(int)c.path]) + "_" + c.math->name;
+    return std::string (c.path.name) + "_" + c.math->name;
 }
 
 void PrintTo (const PathCase& c, std::ostream* os)
@@ -112,7 +112,7 @@ void PrintTo (const PathCase& c, std::ostream* os)
 std::vector<PathCase> pathCases()
 {
     std::vector<PathCase> cases;
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
         for (const auto& m : mathCases)
             cases.push_back ({path, &m});
     return cases;
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P (Paths, VectorMath, testing::ValuesIn (pathCases()),
 
 TEST (VectorMathEdges, OutOfRangeAndNaNInputs)
 {
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
     {
         if (!Vorn::voicePathAvailable (path))
             continue;
@@ -153,15 +153,16 @@ TEST (VectorMathEdges, OutOfRangeAndNaNInputs)
             return y;
         };
         const float nan = std::nanf ("");
-        EXPECT_TRUE (std::isnan (at (VectorMathFunction::preciseExp2, nan)));
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 300.0f), INFINITY);
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, -300.0f), 0.0f);
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 7.0f), 128.0f);
-        EXPECT_GT (at (VectorMathFunction::fastExp2, nan), 0.0f);
-        EXPECT_TRUE (std::isfinite (at (VectorMathFunction::fastTan, 100.0f)));
-        EXPECT_TRUE (std::isnan (at (VectorMathFunction::fastTanh, nan)));
-        EXPECT_NEAR (at (VectorMathFunction::fastTanh, 30.0f), 1.0f, 4.0e-7f);
-        EXPECT_NEAR (at (VectorMathFunction::fastTanh, -30.0f), -1.0f, 4.0e-7f);
+        EXPECT_TRUE (std::isnan (at (VectorMathFunction::preciseExp2, nan))) << path.name;
+        // Far beyond the float range: the largest float or infinity, as the instruction set narrows.
+        EXPECT_GE (at (VectorMathFunction::preciseExp2, 300.0f), FLT_MAX) << path.name;
+        EXPECT_EQ (at (VectorMathFunction::preciseExp2, -300.0f), 0.0f) << path.name;
+        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 7.0f), 128.0f) << path.name;
+        EXPECT_GT (at (VectorMathFunction::fastExp2, nan), 0.0f) << path.name;
+        EXPECT_TRUE (std::isfinite (at (VectorMathFunction::fastTan, 100.0f))) << path.name;
+        EXPECT_TRUE (std::isnan (at (VectorMathFunction::fastTanh, nan))) << path.name;
+        EXPECT_NEAR (at (VectorMathFunction::fastTanh, 30.0f), 1.0f, 4.0e-7f) << path.name;
+        EXPECT_NEAR (at (VectorMathFunction::fastTanh, -30.0f), -1.0f, 4.0e-7f) << path.name;
     }
 }
 
@@ -198,7 +199,7 @@ TEST (VectorMathEdges, LevelsFromTheIncrementsBitsAreMipLevels)
     }
     in.push_back (INFINITY);
 
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
     {
         if (!Vorn::voicePathAvailable (path))
             continue;
