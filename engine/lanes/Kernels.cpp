@@ -14,7 +14,9 @@
 #include "lanes/Kernels.h"
 #include "synth/SliceSetup.h"
 #include "synth/VoiceLanes.h"
+#include "voice/Envelope.h"
 #include "voice/Filters.h"
+#include "voice/Noise.h"
 #include "voice/Oscillator.h"
 
 #include <algorithm>

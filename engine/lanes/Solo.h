@@ -95,25 +95,45 @@ inline void fill (float* x, int n, float value) noexcept
 
 // Steps 1 to 3 (runEnvelopes): counters, glide, envelope steps and outputs. An envelope without
 // running counters that sits in sustain or idle repeats one value, and a pitch without glide is the
-// target throughout: those fill the chunk at once; the rest goes sample by sample.
+// target throughout: those fill the chunk at once. An envelope that moves goes sample by sample
+// with the plain envelope of voice/Envelope.h, whose operations the lanes repeat lane by lane
+// (lanes/Envelopes.h), and which one voice steps more cheaply than a vector of one lane.
 inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int n, SoloScratch& c) noexcept
 {
     using namespace Single;
-    bool counting[numEnvelopes], steady[numEnvelopes];
-    bool allSteady = true;
 
     for (int k = 0; k < numEnvelopes; ++k)
     {
         EnvelopeLanes& env = state.env[k];
-        counting[k] = anyTrue (countersRunning (env));
-        steady[k] = !counting[k] && !anyTrue (levelMoving (env));
-        allSteady = allSteady && steady[k];
+        const EnvSetup& setup = st.env[k];
+        const bool counting = anyTrue (countersRunning (env));
 
-        if (steady[k])
+        if (!counting && !anyTrue (levelMoving (env)))
         {
-            stepEnvelope (env, st.env[k]);
-            fill (c.env[k], n, valueOf (envelopeOutput (env, st.env[k].inverted)));
+            stepEnvelope (env, setup);
+            fill (c.env[k], n, valueOf (envelopeOutput (env, setup.inverted)));
+            continue;
         }
+
+        EnvState e;
+        e.stage = valueOf (env.stage);
+        e.level = valueOf (env.level);
+        e.delayCount = valueOf (env.delayCount);
+        e.releaseCount = valueOf (env.releaseCount);
+        e.attackStep = setup.attackStep;
+        e.decayCoef = setup.decayCoef;
+        e.releaseCoef = setup.releaseCoef;
+        e.sustain = setup.sustain;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (counting)
+                e.tickCounters();
+            e.step();
+            c.env[k][i] = e.output (setup.inverted);
+        }
+
+        env = {splatInt (e.stage), splat (e.level), splatInt (e.delayCount), splatInt (e.releaseCount)};
     }
 
     const F target = state.targetPitch + splat (st.bend);
@@ -134,27 +154,6 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
         }
         state.pitch = pitch;
     }
-
-    if (allSteady)
-        return;
-
-    EnvelopeLanes env[numEnvelopes]{state.env[0], state.env[1], state.env[2]};
-
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < numEnvelopes; ++k)
-        {
-            if (steady[k])
-                continue;
-            if (counting[k])
-                tickCounters (env[k]);
-            stepEnvelope (env[k], st.env[k]);
-            c.env[k][i] = valueOf (envelopeOutput (env[k], st.env[k].inverted));
-        }
-    }
-
-    for (int k = 0; k < numEnvelopes; ++k)
-        state.env[k] = env[k];
 }
 
 // Step 4 (runModulation): the LFOs' samples, 0 while held back, and the sums of the plan.
@@ -345,8 +344,21 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
 inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, Single::IncrementCache& subIncrements,
                        SoloScratch& c) noexcept
 {
-    const Single::I hold = Single::splatInt (st.noiseHold);
-    Single::NoiseLanes noise = state.noise;
+    // The generator and the hold go sample by sample with the plain model's noise (voice/Noise.h),
+    // whose operations the lanes repeat lane by lane (lanes/Noise.h).
+    Single::NoiseLanes& noise = state.noise;
+    float held = Single::valueOf (noise.heldNoise);
+    int holdCount = Single::valueOf (noise.holdCount);
+    auto holdSample = [&] (float source)
+    {
+        const int left = holdCount;
+        holdCount = left - 1;
+        if (left < 2)
+        {
+            held = 5.0f * source;
+            holdCount = st.noiseHold;
+        }
+    };
 
     if (st.noiseIsSub)
     {
@@ -367,20 +379,30 @@ inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, S
 
         for (int i = 0; i < n; ++i)
         {
-            Single::holdSample (noise, Single::splat (c.noise[i]), hold);
-            c.heldNoise[i] = Single::valueOf (noise.heldNoise);
+            holdSample (c.noise[i]);
+            c.heldNoise[i] = held;
         }
     }
     else
     {
+        float pink[7];
+        for (int j = 0; j < 7; ++j)
+            pink[j] = Single::valueOf (noise.pink[j]);
+        auto rng = static_cast<std::uint32_t> (Single::valueOf (noise.rng));
+
         for (int i = 0; i < n; ++i)
         {
-            Single::holdSample (noise, Single::pinkNoise (noise.pink, Single::whiteNoise (noise.rng)), hold);
-            c.heldNoise[i] = Single::valueOf (noise.heldNoise);
+            holdSample (Vorn::pinkNoise (pink, Vorn::whiteNoise (rng)));
+            c.heldNoise[i] = held;
         }
+
+        for (int j = 0; j < 7; ++j)
+            noise.pink[j] = Single::splat (pink[j]);
+        noise.rng = Single::splatInt (static_cast<std::int32_t> (rng));
     }
 
-    state.noise = noise;
+    noise.heldNoise = Single::splat (held);
+    noise.holdCount = Single::splatInt (holdCount);
 
     if (isRouted (st.noiseRoute))
     {

@@ -45,6 +45,14 @@ using VD = hn::Vec<DD>;
 #define VORN_NATIVE_MIN_MAX 0
 #endif
 
+// On x86 a few operations go to the instructions themselves, where Highway 1.0.3 adds work the
+// kernel does not need or lacks the form (see operator!=, truncate, twoPairs, evensAndOdds).
+#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR
+#define VORN_X86_LANES 1
+#else
+#define VORN_X86_LANES 0
+#endif
+
 struct F
 {
     VF v;
@@ -232,10 +240,26 @@ VORN_LANE_INLINE M operator== (F a, F b) noexcept
     return {hn::Eq (a.v, b.v)};
 }
 // True where either is NaN, as the C operator is (Highway's Ne is false there for some vector
-// sizes and true for others).
+// sizes and true for others). On x86 the unordered compare does it in one instruction.
 VORN_LANE_INLINE M operator!= (F a, F b) noexcept
 {
+#if VORN_X86_LANES && HWY_TARGET <= HWY_AVX3
+#if VORN_LANE_WIDTH <= 4
+    return {hn::Mask<DF>{_mm_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+#elif VORN_LANE_WIDTH == 8
+    return {hn::Mask<DF>{_mm256_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+#else
+    return {hn::Mask<DF>{_mm512_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+#endif
+#elif VORN_X86_LANES
+#if VORN_LANE_WIDTH <= 4
+    return {hn::Mask<DF>{_mm_cmpneq_ps (a.v.raw, b.v.raw)}};
+#else
+    return {hn::Mask<DF>{_mm256_cmp_ps (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+#endif
+#else
     return {hn::Not (hn::Eq (a.v, b.v))};
+#endif
 }
 VORN_LANE_INLINE F select (M m, F a, F b) noexcept
 {
@@ -258,10 +282,19 @@ VORN_LANE_INLINE F max (F a, F b) noexcept
 #endif
 }
 
-// Conversions and bit patterns.
+// Conversions and bit patterns. The kernel truncates only values it holds to its ranges
+// afterwards, or that lie well within the int range: on x86 the instruction itself (INT_MIN beyond
+// the range and for NaN) serves, without Highway's fix-up of large positive values, four
+// instructions more.
 VORN_LANE_INLINE I truncate (F a) noexcept
 {
-#if HWY_TARGET == HWY_SCALAR
+#if VORN_X86_LANES && VORN_LANE_WIDTH <= 4
+    return {VI{_mm_cvttps_epi32 (a.v.raw)}};
+#elif VORN_X86_LANES && VORN_LANE_WIDTH == 8
+    return {VI{_mm256_cvttps_epi32 (a.v.raw)}};
+#elif VORN_X86_LANES
+    return {VI{_mm512_cvttps_epi32 (a.v.raw)}};
+#elif HWY_TARGET == HWY_SCALAR
     // The vector conversions give some int for NaN; the plain one would be undefined.
     return {hn::ConvertTo (DI(), hn::IfThenElseZero (hn::Eq (a.v, a.v), a.v))};
 #else
@@ -465,38 +498,90 @@ VORN_LANE_INLINE Offsets offsetsOf (I x) noexcept
     return at;
 }
 
-// The neighbour pairs p[l][0], p[l][1] of the lanes into a and b.
-VORN_LANE_INLINE void splitPairs (const float* const (&p)[laneWidth], F& a, F& b) noexcept
+#if VORN_LANE_WIDTH > 1
+// The neighbour pairs at p0 and p1 in one vector of four floats: p0[0] p0[1] p1[0] p1[1]. On x86
+// the second pair loads straight into the upper half, one instruction less than two half loads
+// and their combination.
+VORN_LANE_INLINE hn::Vec<hn::FixedTag<float, 4>> twoPairs (const float* p0, const float* p1) noexcept
 {
-#if VORN_LANE_WIDTH == 1
-    a = splat (p[0][0]);
-    b = splat (p[0][1]);
+#if VORN_X86_LANES
+    const __m128 low = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p0)));
+    return hn::Vec<hn::FixedTag<float, 4>>{_mm_loadh_pi (low, reinterpret_cast<const __m64*> (p1))};
 #else
     using D2 = hn::FixedTag<float, 2>;
-    using D4 = hn::FixedTag<float, 4>;
-    // Quad k holds the pairs of lanes 2k and 2k + 1: a b a b.
-    auto quad = [&p] (int k)
-    { return hn::Combine (D4(), hn::LoadU (D2(), p[2 * k + 1]), hn::LoadU (D2(), p[2 * k])); };
-#if VORN_LANE_WIDTH == 4
-    const auto q0 = quad (0), q1 = quad (1);
-    a = {hn::ConcatEven (DF(), q1, q0)};
-    b = {hn::ConcatOdd (DF(), q1, q0)};
-#else
-    // The even quads in x and the odd ones in y, block by block of four floats; the interleaves
-    // then work within blocks: a0 a2 b0 b2 and a1 a3 b1 b3, then a0 a1 a2 a3 and b0 b1 b2 b3.
-#if VORN_LANE_WIDTH == 8
-    const VF x = hn::Combine (DF(), quad (2), quad (0));
-    const VF y = hn::Combine (DF(), quad (3), quad (1));
-#else
-    using D8 = hn::FixedTag<float, 8>;
-    const VF x = hn::Combine (DF(), hn::Combine (D8(), quad (6), quad (4)), hn::Combine (D8(), quad (2), quad (0)));
-    const VF y = hn::Combine (DF(), hn::Combine (D8(), quad (7), quad (5)), hn::Combine (D8(), quad (3), quad (1)));
+    return hn::Combine (hn::FixedTag<float, 4>(), hn::LoadU (D2(), p1), hn::LoadU (D2(), p0));
 #endif
+}
+
+// The even elements of each block of four floats of x, then those of y, block by block, into a;
+// the odd ones into b. On x86 one shuffle each; elsewhere two interleaves each.
+VORN_LANE_INLINE void evensAndOdds (VF x, VF y, F& a, F& b) noexcept
+{
+#if VORN_X86_LANES && VORN_LANE_WIDTH == 8
+    a = {VF{_mm256_shuffle_ps (x.raw, y.raw, _MM_SHUFFLE (2, 0, 2, 0))}};
+    b = {VF{_mm256_shuffle_ps (x.raw, y.raw, _MM_SHUFFLE (3, 1, 3, 1))}};
+#elif VORN_X86_LANES && VORN_LANE_WIDTH == 16
+    a = {VF{_mm512_shuffle_ps (x.raw, y.raw, _MM_SHUFFLE (2, 0, 2, 0))}};
+    b = {VF{_mm512_shuffle_ps (x.raw, y.raw, _MM_SHUFFLE (3, 1, 3, 1))}};
+#else
+    // a0 a2 b0 b2 and a1 a3 b1 b3, then a0 a1 a2 a3 and b0 b1 b2 b3.
     const VF u = hn::InterleaveLower (DF(), x, y);
     const VF w = hn::InterleaveUpper (DF(), x, y);
     a = {hn::InterleaveLower (DF(), u, w)};
     b = {hn::InterleaveUpper (DF(), u, w)};
 #endif
+}
+#endif
+
+// The neighbour pairs at (l)[0], at (l)[1] of the lanes into a and b, at (l) being the address
+// lane l reads; quads (k) is what twoPairs reads for lanes 2k and 2k + 1.
+template <typename Quads> VORN_LANE_INLINE void pairsOfQuads (Quads quad, F& a, F& b) noexcept
+{
+#if VORN_LANE_WIDTH == 4
+    const auto q0 = quad (0), q1 = quad (1);
+    a = {hn::ConcatEven (DF(), q1, q0)};
+    b = {hn::ConcatOdd (DF(), q1, q0)};
+#elif VORN_LANE_WIDTH == 8
+    // The even quads in x and the odd ones in y, so that the blocks of four floats hold lanes
+    // 0..3 and 4..7.
+    evensAndOdds (hn::Combine (DF(), quad (2), quad (0)), hn::Combine (DF(), quad (3), quad (1)), a, b);
+#elif VORN_LANE_WIDTH == 16
+    using D8 = hn::FixedTag<float, 8>;
+    evensAndOdds (hn::Combine (DF(), hn::Combine (D8(), quad (6), quad (4)), hn::Combine (D8(), quad (2), quad (0))),
+                  hn::Combine (DF(), hn::Combine (D8(), quad (7), quad (5)), hn::Combine (D8(), quad (3), quad (1))),
+                  a, b);
+#endif
+}
+
+template <typename At> VORN_LANE_INLINE void pairsAt (At at, F& a, F& b) noexcept
+{
+#if VORN_LANE_WIDTH == 1
+    const float* p = at (0);
+    a = splat (p[0]);
+    b = splat (p[1]);
+#else
+    pairsOfQuads ([&at] (int k) { return twoPairs (at (2 * k), at (2 * k + 1)); }, a, b);
+#endif
+}
+
+// The same for two addresses per lane, at0 (l) into a0, b0 and at1 (l) into a1, b1, read lane by
+// lane, so that each lane's address parts serve both.
+template <typename At0, typename At1>
+VORN_LANE_INLINE void pairsAt2 (At0 at0, At1 at1, F& a0, F& b0, F& a1, F& b1) noexcept
+{
+#if VORN_LANE_WIDTH == 1
+    pairsAt (at0, a0, b0);
+    pairsAt (at1, a1, b1);
+#else
+    using V4 = hn::Vec<hn::FixedTag<float, 4>>;
+    V4 q0[laneWidth / 2], q1[laneWidth / 2];
+    for (int k = 0; k < laneWidth / 2; ++k)
+    {
+        q0[k] = twoPairs (at0 (2 * k), at0 (2 * k + 1));
+        q1[k] = twoPairs (at1 (2 * k), at1 (2 * k + 1));
+    }
+    pairsOfQuads ([&q0] (int k) { return q0[k]; }, a0, b0);
+    pairsOfQuads ([&q1] (int k) { return q1[k]; }, a1, b1);
 #endif
 }
 
@@ -504,10 +589,7 @@ VORN_LANE_INLINE void splitPairs (const float* const (&p)[laneWidth], F& a, F& b
 VORN_LANE_INLINE void gatherPairs (const float* const* rows, I row, I offset, F& a, F& b) noexcept
 {
     const Offsets r = offsetsOf (row), o = offsetsOf (offset);
-    const float* p[laneWidth];
-    for (int l = 0; l < laneWidth; ++l)
-        p[l] = rows[r.o[l]] + o.o[l];
-    splitPairs (p, a, b);
+    pairsAt ([&] (int l) { return rows[r.o[l]] + o.o[l]; }, a, b);
 }
 
 // Lane l reads p[0], p[1] into a0, b0 and q[0], q[1] into a1, b1, with p = rows[row_l] + offset_l
@@ -516,16 +598,8 @@ VORN_LANE_INLINE void gatherFramePairs (const float* const* rows, I row, I offse
                                         F& b1) noexcept
 {
     const Offsets r = offsetsOf (row), o = offsetsOf (offset);
-    const float* p[laneWidth];
-    const float* q[laneWidth];
-    for (int l = 0; l < laneWidth; ++l)
-    {
-        const float* const* frame = rows + r.o[l];
-        p[l] = frame[0] + o.o[l];
-        q[l] = frame[1] + o.o[l];
-    }
-    splitPairs (p, a0, b0);
-    splitPairs (q, a1, b1);
+    pairsAt2 ([&] (int l) { return rows[r.o[l]] + o.o[l]; }, [&] (int l) { return rows[r.o[l] + 1] + o.o[l]; }, a0,
+              b0, a1, b1);
 }
 
 // The pairs at base0 + offset_l into a0, b0 and at base1 + offset_l into a1, b1: the same place in
@@ -535,25 +609,15 @@ VORN_LANE_INLINE void gatherPairs2 (const float* base0, const float* base1, I of
                                     F& b1) noexcept
 {
     const Offsets o = offsetsOf (offset);
-    const float* p[laneWidth];
-    const float* q[laneWidth];
-    for (int l = 0; l < laneWidth; ++l)
-    {
-        p[l] = base0 + (std::uint32_t)o.o[l];
-        q[l] = base1 + (std::uint32_t)o.o[l];
-    }
-    splitPairs (p, a0, b0);
-    splitPairs (q, a1, b1);
+    pairsAt2 ([&] (int l) { return base0 + (std::uint32_t)o.o[l]; }, [&] (int l) { return base1 + (std::uint32_t)o.o[l]; },
+              a0, b0, a1, b1);
 }
 
 // The same with p = base + offset_l (an offset that may be negative).
 VORN_LANE_INLINE void gatherPairs (const float* base, I offset, F& a, F& b) noexcept
 {
     const Offsets o = offsetsOf (offset);
-    const float* p[laneWidth];
-    for (int l = 0; l < laneWidth; ++l)
-        p[l] = base + o.o[l];
-    splitPairs (p, a, b);
+    pairsAt ([&] (int l) { return base + o.o[l]; }, a, b);
 }
 
 // Small tables indexed per lane, from registers: lane l takes table[index_l], for tables of
@@ -662,3 +726,4 @@ VORN_LANE_INLINE void addColumns (const float* rows, unsigned bits, float* out) 
 
 #undef VORN_DOUBLE_PARTS
 #undef VORN_NATIVE_MIN_MAX
+#undef VORN_X86_LANES
