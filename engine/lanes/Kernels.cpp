@@ -27,12 +27,28 @@
 #include <limits>
 #include <type_traits>
 
+// Every instruction set Highway can target here, the portable fallback included also where the
+// compiler's baseline has vectors (64-bit ARM), so that tests can force it. The lane code keeps
+// vectors in structures and fixes the width of its groups when it is compiled, neither of which
+// the scalable vectors of SVE allow: on 64-bit ARM it is compiled for NEON, which processors with
+// SVE have as well.
+#ifndef HWY_COMPILE_ALL_ATTAINABLE
+#define HWY_COMPILE_ALL_ATTAINABLE
+#endif
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lanes/Kernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
+
+#if HWY_TARGETS & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128)
+#error "The lane code has fixed vector widths: leave Highway's SVE targets out (HWY_DISABLED_TARGETS)"
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace Vorn

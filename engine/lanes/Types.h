@@ -53,29 +53,54 @@ using VD = hn::Vec<DD>;
 #define VORN_X86_LANES 0
 #endif
 
-struct F
+// The lane types hold the register types of Highway's vectors and masks (__m256, float32x4_t, ...)
+// rather than the vectors themselves, so that they, and every structure made of them, have no
+// constructor to run: GCC compiles an implicit constructor without the instruction set's options,
+// which fails where Highway's vectors have a constructor of their own (NEON), and a constructor
+// run for every element of a render call's scratch arrays would cost. v() is the vector.
+#if HWY_TARGET == HWY_SCALAR
+template <typename V> using RawOf = V;
+template <typename V> VORN_LANE_INLINE V rawOf (V v) noexcept
 {
-    VF v;
+    return v;
+}
+template <typename V> VORN_LANE_INLINE V vecOf (V raw) noexcept
+{
+    return raw;
+}
+#else
+template <typename V> using RawOf = decltype (V::raw);
+template <typename V> VORN_LANE_INLINE RawOf<V> rawOf (V v) noexcept
+{
+    return v.raw;
+}
+template <typename V> VORN_LANE_INLINE V vecOf (RawOf<V> raw) noexcept
+{
+    return V{raw};
+}
+#endif
+
+template <typename V> struct Lanes
+{
+    RawOf<V> raw;
+
+    Lanes() = default;
+    VORN_LANE_INLINE Lanes (V x) noexcept : raw (rawOf (x)) {}
+    VORN_LANE_INLINE V v() const noexcept { return vecOf<V> (raw); }
 };
 
-struct I
-{
-    VI v;
-};
-
-struct M
-{
-    hn::Mask<DF> v;
-};
+using F = Lanes<VF>;
+using I = Lanes<VI>;
+using M = Lanes<hn::Mask<DF>>;
 
 struct D
 {
-    VD part[doubleParts];
+    Lanes<VD> part[doubleParts];
 };
 
 struct MD
 {
-    hn::Mask<DD> part[doubleParts];
+    Lanes<hn::Mask<DD>> part[doubleParts];
 };
 
 // Construction, loads and stores (unaligned).
@@ -100,7 +125,7 @@ VORN_LANE_INLINE F loadF (const float* p) noexcept
 }
 VORN_LANE_INLINE void storeF (float* p, F x) noexcept
 {
-    hn::StoreU (x.v, DF(), p);
+    hn::StoreU (x.v(), DF(), p);
 }
 VORN_LANE_INLINE I loadI (const std::int32_t* p) noexcept
 {
@@ -108,7 +133,7 @@ VORN_LANE_INLINE I loadI (const std::int32_t* p) noexcept
 }
 VORN_LANE_INLINE void storeI (std::int32_t* p, I x) noexcept
 {
-    hn::StoreU (x.v, DI(), p);
+    hn::StoreU (x.v(), DI(), p);
 }
 VORN_LANE_INLINE D loadD (const double* p) noexcept
 {
@@ -120,43 +145,43 @@ VORN_LANE_INLINE D loadD (const double* p) noexcept
 VORN_LANE_INLINE void storeD (double* p, D x) noexcept
 {
     for (int k = 0; k < doubleParts; ++k)
-        hn::StoreU (x.part[k], DD(), p + k * partLanes);
+        hn::StoreU (x.part[k].v(), DD(), p + k * partLanes);
 }
 
 // The one value of a lane (lane 0), for code that steps one voice or one sample at a time.
 VORN_LANE_INLINE float valueOf (F x) noexcept
 {
-    return hn::GetLane (x.v);
+    return hn::GetLane (x.v());
 }
 VORN_LANE_INLINE std::int32_t valueOf (I x) noexcept
 {
-    return hn::GetLane (x.v);
+    return hn::GetLane (x.v());
 }
 VORN_LANE_INLINE double valueOf (D x) noexcept
 {
-    return hn::GetLane (x.part[0]);
+    return hn::GetLane (x.part[0].v());
 }
 
 // Masks.
 VORN_LANE_INLINE M operator& (M a, M b) noexcept
 {
-    return {hn::And (a.v, b.v)};
+    return {hn::And (a.v(), b.v())};
 }
 VORN_LANE_INLINE M operator| (M a, M b) noexcept
 {
-    return {hn::Or (a.v, b.v)};
+    return {hn::Or (a.v(), b.v())};
 }
 VORN_LANE_INLINE M andNot (M a, M b) noexcept // a and not b
 {
-    return {hn::AndNot (b.v, a.v)};
+    return {hn::AndNot (b.v(), a.v())};
 }
 VORN_LANE_INLINE bool anyTrue (M m) noexcept
 {
-    return !hn::AllFalse (DF(), m.v);
+    return !hn::AllFalse (DF(), m.v());
 }
 VORN_LANE_INLINE bool allTrue (M m) noexcept
 {
-    return hn::AllTrue (DF(), m.v);
+    return hn::AllTrue (DF(), m.v());
 }
 VORN_LANE_INLINE M noLanes() noexcept
 {
@@ -193,51 +218,51 @@ VORN_LANE_INLINE MD doubleMaskOfBits (unsigned bits) noexcept
 // Float arithmetic.
 VORN_LANE_INLINE F operator+ (F a, F b) noexcept
 {
-    return {hn::Add (a.v, b.v)};
+    return {hn::Add (a.v(), b.v())};
 }
 VORN_LANE_INLINE F operator- (F a, F b) noexcept
 {
-    return {hn::Sub (a.v, b.v)};
+    return {hn::Sub (a.v(), b.v())};
 }
 VORN_LANE_INLINE F operator* (F a, F b) noexcept
 {
-    return {hn::Mul (a.v, b.v)};
+    return {hn::Mul (a.v(), b.v())};
 }
 VORN_LANE_INLINE F operator/ (F a, F b) noexcept
 {
-    return {hn::Div (a.v, b.v)};
+    return {hn::Div (a.v(), b.v())};
 }
 VORN_LANE_INLINE F operator- (F a) noexcept
 {
-    return {hn::Neg (a.v)};
+    return {hn::Neg (a.v())};
 }
 VORN_LANE_INLINE F abs (F a) noexcept
 {
-    return {hn::Abs (a.v)};
+    return {hn::Abs (a.v())};
 }
 VORN_LANE_INLINE F fma (F a, F b, F c) noexcept
 {
-    return {hn::MulAdd (a.v, b.v, c.v)};
+    return {hn::MulAdd (a.v(), b.v(), c.v())};
 }
 VORN_LANE_INLINE M operator<(F a, F b) noexcept
 {
-    return {hn::Lt (a.v, b.v)};
+    return {hn::Lt (a.v(), b.v())};
 }
 VORN_LANE_INLINE M operator<= (F a, F b) noexcept
 {
-    return {hn::Le (a.v, b.v)};
+    return {hn::Le (a.v(), b.v())};
 }
 VORN_LANE_INLINE M operator> (F a, F b) noexcept
 {
-    return {hn::Gt (a.v, b.v)};
+    return {hn::Gt (a.v(), b.v())};
 }
 VORN_LANE_INLINE M operator>= (F a, F b) noexcept
 {
-    return {hn::Ge (a.v, b.v)};
+    return {hn::Ge (a.v(), b.v())};
 }
 VORN_LANE_INLINE M operator== (F a, F b) noexcept
 {
-    return {hn::Eq (a.v, b.v)};
+    return {hn::Eq (a.v(), b.v())};
 }
 // True where either is NaN, as the C operator is (Highway's Ne is false there for some vector
 // sizes and true for others). On x86 the unordered compare does it in one instruction.
@@ -245,30 +270,30 @@ VORN_LANE_INLINE M operator!= (F a, F b) noexcept
 {
 #if VORN_X86_LANES && HWY_TARGET <= HWY_AVX3
 #if VORN_LANE_WIDTH <= 4
-    return {hn::Mask<DF>{_mm_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+    return {hn::Mask<DF>{_mm_cmp_ps_mask (a.raw, b.raw, _CMP_NEQ_UQ)}};
 #elif VORN_LANE_WIDTH == 8
-    return {hn::Mask<DF>{_mm256_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+    return {hn::Mask<DF>{_mm256_cmp_ps_mask (a.raw, b.raw, _CMP_NEQ_UQ)}};
 #else
-    return {hn::Mask<DF>{_mm512_cmp_ps_mask (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+    return {hn::Mask<DF>{_mm512_cmp_ps_mask (a.raw, b.raw, _CMP_NEQ_UQ)}};
 #endif
 #elif VORN_X86_LANES
 #if VORN_LANE_WIDTH <= 4
-    return {hn::Mask<DF>{_mm_cmpneq_ps (a.v.raw, b.v.raw)}};
+    return {hn::Mask<DF>{_mm_cmpneq_ps (a.raw, b.raw)}};
 #else
-    return {hn::Mask<DF>{_mm256_cmp_ps (a.v.raw, b.v.raw, _CMP_NEQ_UQ)}};
+    return {hn::Mask<DF>{_mm256_cmp_ps (a.raw, b.raw, _CMP_NEQ_UQ)}};
 #endif
 #else
-    return {hn::Not (hn::Eq (a.v, b.v))};
+    return {hn::Not (hn::Eq (a.v(), b.v()))};
 #endif
 }
 VORN_LANE_INLINE F select (M m, F a, F b) noexcept
 {
-    return {hn::IfThenElse (m.v, a.v, b.v)};
+    return {hn::IfThenElse (m.v(), a.v(), b.v())};
 }
 VORN_LANE_INLINE F min (F a, F b) noexcept
 {
 #if VORN_NATIVE_MIN_MAX
-    return {hn::Min (a.v, b.v)};
+    return {hn::Min (a.v(), b.v())};
 #else
     return select (a < b, a, b);
 #endif
@@ -276,7 +301,7 @@ VORN_LANE_INLINE F min (F a, F b) noexcept
 VORN_LANE_INLINE F max (F a, F b) noexcept
 {
 #if VORN_NATIVE_MIN_MAX
-    return {hn::Max (a.v, b.v)};
+    return {hn::Max (a.v(), b.v())};
 #else
     return select (a > b, a, b);
 #endif
@@ -289,84 +314,84 @@ VORN_LANE_INLINE F max (F a, F b) noexcept
 VORN_LANE_INLINE I truncate (F a) noexcept
 {
 #if VORN_X86_LANES && VORN_LANE_WIDTH <= 4
-    return {VI{_mm_cvttps_epi32 (a.v.raw)}};
+    return {VI{_mm_cvttps_epi32 (a.raw)}};
 #elif VORN_X86_LANES && VORN_LANE_WIDTH == 8
-    return {VI{_mm256_cvttps_epi32 (a.v.raw)}};
+    return {VI{_mm256_cvttps_epi32 (a.raw)}};
 #elif VORN_X86_LANES
-    return {VI{_mm512_cvttps_epi32 (a.v.raw)}};
+    return {VI{_mm512_cvttps_epi32 (a.raw)}};
 #elif HWY_TARGET == HWY_SCALAR
     // The vector conversions give some int for NaN; the plain one would be undefined.
-    return {hn::ConvertTo (DI(), hn::IfThenElseZero (hn::Eq (a.v, a.v), a.v))};
+    return {hn::ConvertTo (DI(), hn::IfThenElseZero (hn::Eq (a.v(), a.v()), a.v()))};
 #else
-    return {hn::ConvertTo (DI(), a.v)};
+    return {hn::ConvertTo (DI(), a.v())};
 #endif
 }
 VORN_LANE_INLINE F toFloat (I a) noexcept
 {
-    return {hn::ConvertTo (DF(), a.v)};
+    return {hn::ConvertTo (DF(), a.v())};
 }
 VORN_LANE_INLINE I bitsOf (F a) noexcept
 {
-    return {hn::BitCast (DI(), a.v)};
+    return {hn::BitCast (DI(), a.v())};
 }
 VORN_LANE_INLINE F floatOfBits (I a) noexcept
 {
-    return {hn::BitCast (DF(), a.v)};
+    return {hn::BitCast (DF(), a.v())};
 }
 
 // Integer arithmetic, wrapping.
 VORN_LANE_INLINE I operator+ (I a, I b) noexcept
 {
-    return {hn::Add (a.v, b.v)};
+    return {hn::Add (a.v(), b.v())};
 }
 VORN_LANE_INLINE I operator- (I a, I b) noexcept
 {
-    return {hn::Sub (a.v, b.v)};
+    return {hn::Sub (a.v(), b.v())};
 }
 VORN_LANE_INLINE I operator& (I a, I b) noexcept
 {
-    return {hn::And (a.v, b.v)};
+    return {hn::And (a.v(), b.v())};
 }
 VORN_LANE_INLINE I operator^ (I a, I b) noexcept
 {
-    return {hn::Xor (a.v, b.v)};
+    return {hn::Xor (a.v(), b.v())};
 }
 template <int bits> VORN_LANE_INLINE I shiftLeft (I a) noexcept
 {
-    return {hn::BitCast (DI(), hn::ShiftLeft<bits> (hn::BitCast (DU(), a.v)))};
+    return {hn::BitCast (DI(), hn::ShiftLeft<bits> (hn::BitCast (DU(), a.v())))};
 }
 template <int bits> VORN_LANE_INLINE I shiftRightLogical (I a) noexcept
 {
-    return {hn::BitCast (DI(), hn::ShiftRight<bits> (hn::BitCast (DU(), a.v)))};
+    return {hn::BitCast (DI(), hn::ShiftRight<bits> (hn::BitCast (DU(), a.v())))};
 }
 // The low 32 bits of the products.
 VORN_LANE_INLINE I mulLow (I a, I b) noexcept
 {
-    return {hn::BitCast (DI(), hn::Mul (hn::BitCast (DU(), a.v), hn::BitCast (DU(), b.v)))};
+    return {hn::BitCast (DI(), hn::Mul (hn::BitCast (DU(), a.v()), hn::BitCast (DU(), b.v())))};
 }
 VORN_LANE_INLINE M operator== (I a, I b) noexcept
 {
-    return {hn::RebindMask (DF(), hn::Eq (a.v, b.v))};
+    return {hn::RebindMask (DF(), hn::Eq (a.v(), b.v()))};
 }
 VORN_LANE_INLINE M operator> (I a, I b) noexcept
 {
-    return {hn::RebindMask (DF(), hn::Gt (a.v, b.v))};
+    return {hn::RebindMask (DF(), hn::Gt (a.v(), b.v()))};
 }
 VORN_LANE_INLINE M operator<(I a, I b) noexcept
 {
-    return {hn::RebindMask (DF(), hn::Lt (a.v, b.v))};
+    return {hn::RebindMask (DF(), hn::Lt (a.v(), b.v()))};
 }
 VORN_LANE_INLINE I select (M m, I a, I b) noexcept
 {
-    return {hn::IfThenElse (hn::RebindMask (DI(), m.v), a.v, b.v)};
+    return {hn::IfThenElse (hn::RebindMask (DI(), m.v()), a.v(), b.v())};
 }
 VORN_LANE_INLINE I min (I a, I b) noexcept
 {
-    return {hn::Min (a.v, b.v)};
+    return {hn::Min (a.v(), b.v())};
 }
 VORN_LANE_INLINE I max (I a, I b) noexcept
 {
-    return {hn::Max (a.v, b.v)};
+    return {hn::Max (a.v(), b.v())};
 }
 
 // Doubles: exact widening, and narrowing rounded to nearest.
@@ -374,19 +399,19 @@ VORN_LANE_INLINE D toDouble (F a) noexcept
 {
     D d;
 #if VORN_DOUBLE_PARTS == 1
-    d.part[0] = hn::PromoteTo (DD(), a.v);
+    d.part[0] = hn::PromoteTo (DD(), a.v());
 #else
-    d.part[0] = hn::PromoteTo (DD(), hn::LowerHalf (DP(), a.v));
-    d.part[1] = hn::PromoteTo (DD(), hn::UpperHalf (DP(), a.v));
+    d.part[0] = hn::PromoteTo (DD(), hn::LowerHalf (DP(), a.v()));
+    d.part[1] = hn::PromoteTo (DD(), hn::UpperHalf (DP(), a.v()));
 #endif
     return d;
 }
 VORN_LANE_INLINE F toFloat (D a) noexcept
 {
 #if VORN_DOUBLE_PARTS == 1
-    return {hn::DemoteTo (DF(), a.part[0])};
+    return {hn::DemoteTo (DF(), a.part[0].v())};
 #else
-    return {hn::Combine (DF(), hn::DemoteTo (DP(), a.part[1]), hn::DemoteTo (DP(), a.part[0]))};
+    return {hn::Combine (DF(), hn::DemoteTo (DP(), a.part[1].v()), hn::DemoteTo (DP(), a.part[0].v()))};
 #endif
 }
 
@@ -395,7 +420,7 @@ template <typename Op> VORN_LANE_INLINE D eachPart (D a, D b, Op op) noexcept
 {
     D d;
     for (int k = 0; k < doubleParts; ++k)
-        d.part[k] = op (a.part[k], b.part[k]);
+        d.part[k] = op (a.part[k].v(), b.part[k].v());
     return d;
 }
 VORN_LANE_INLINE D operator+ (D a, D b) noexcept
@@ -414,21 +439,21 @@ VORN_LANE_INLINE D fma (D a, D b, D c) noexcept
 {
     D d;
     for (int k = 0; k < doubleParts; ++k)
-        d.part[k] = hn::MulAdd (a.part[k], b.part[k], c.part[k]);
+        d.part[k] = hn::MulAdd (a.part[k].v(), b.part[k].v(), c.part[k].v());
     return d;
 }
 VORN_LANE_INLINE MD operator>= (D a, D b) noexcept
 {
     MD m;
     for (int k = 0; k < doubleParts; ++k)
-        m.part[k] = hn::Ge (a.part[k], b.part[k]);
+        m.part[k] = hn::Ge (a.part[k].v(), b.part[k].v());
     return m;
 }
 VORN_LANE_INLINE D select (MD m, D a, D b) noexcept
 {
     D d;
     for (int k = 0; k < doubleParts; ++k)
-        d.part[k] = hn::IfThenElse (m.part[k], a.part[k], b.part[k]);
+        d.part[k] = hn::IfThenElse (m.part[k].v(), a.part[k].v(), b.part[k].v());
     return d;
 }
 VORN_LANE_INLINE D min (D a, D b) noexcept
@@ -451,7 +476,7 @@ VORN_LANE_INLINE bool anyTrue (MD m) noexcept
 {
     bool any = false;
     for (const auto& p : m.part)
-        any = any || !hn::AllFalse (DD(), p);
+        any = any || !hn::AllFalse (DD(), p.v());
     return any;
 }
 VORN_LANE_INLINE MD allDoubleLanes() noexcept
@@ -479,7 +504,7 @@ VORN_LANE_INLINE D powerOfTwo (D n) noexcept
     const auto bias = hn::Set (DL(), 0x4338000000000000LL - 1023);
     D d;
     for (int k = 0; k < doubleParts; ++k)
-        d.part[k] = hn::BitCast (DD(), hn::ShiftLeft<52> (hn::Sub (hn::BitCast (DL(), shifted.part[k]), bias)));
+        d.part[k] = hn::BitCast (DD(), hn::ShiftLeft<52> (hn::Sub (hn::BitCast (DL(), shifted.part[k].v()), bias)));
     return d;
 }
 
@@ -494,7 +519,7 @@ struct Offsets
 VORN_LANE_INLINE Offsets offsetsOf (I x) noexcept
 {
     Offsets at;
-    hn::Store (x.v, DI(), at.o);
+    hn::Store (x.v(), DI(), at.o);
     return at;
 }
 
@@ -631,13 +656,13 @@ VORN_LANE_INLINE hn::Vec<Tag> lookupSmall (Tag tag, const T* table, I index) noe
 #else
     {
         constexpr int vectors = (size + laneWidth - 1) / laneWidth;
-        const auto low = hn::IndicesFromVec (tag, hn::BitCast (hn::RebindToSigned<Tag>(), (index & splatInt (laneWidth - 1)).v));
+        const auto low = hn::IndicesFromVec (tag, hn::BitCast (hn::RebindToSigned<Tag>(), (index & splatInt (laneWidth - 1)).v()));
         auto result = hn::TableLookupLanes (hn::LoadU (tag, table), low);
         for (int k = 1; k < vectors; ++k)
         {
             const M here = index > splatInt (k * laneWidth - 1);
             const auto part = hn::TableLookupLanes (hn::LoadU (tag, table + k * laneWidth), low);
-            result = hn::IfThenElse (hn::RebindMask (tag, here.v), part, result);
+            result = hn::IfThenElse (hn::RebindMask (tag, here.v()), part, result);
         }
         return result;
     }
@@ -657,7 +682,7 @@ VORN_LANE_INLINE F lookup16 (const float* table, I index) noexcept
 
 VORN_LANE_INLINE void lanesOf (F x, float* out) noexcept
 {
-    hn::StoreU (x.v, DF(), out);
+    hn::StoreU (x.v(), DF(), out);
 }
 
 // The mix takes the outputs of at most eight lanes at a time, mixWidth samples at once.

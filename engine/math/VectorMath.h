@@ -19,6 +19,13 @@
 // 2^+-200 (so 0, and infinity or the largest float, as floats); NaN gives NaN.
 VORN_LANE_INLINE F preciseExp2 (F x) noexcept
 {
+#ifdef VORN_TRY_HWY_EXP
+    const D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0)) * splatDouble (0.6931471805599453094);
+    D e;
+    for (int k = 0; k < doubleParts; ++k)
+        e.part[k] = hn::Exp (DD(), d.part[k].v());
+    return select (x == x, toFloat (e), x);
+#endif
     D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
     const D whole = roundToWhole (d);
     const D r = d - whole;
@@ -73,6 +80,9 @@ VORN_LANE_INLINE F roundToWholeFloat (F x) noexcept
 // |z| <= pi/2, and the sign of (-1)^n.
 VORN_LANE_INLINE F fastSin (F x) noexcept
 {
+#ifdef VORN_TRY_HWY_SIN
+    return {hn::Sin (DF(), x.v())};
+#endif
     const F n = roundToWholeFloat (x * splat (0.318309886f));
     F z = fma (n, splat (-3.140625f), x);
     z = fma (n, splat (-9.67502593994140625e-4f), z);
@@ -147,6 +157,9 @@ VORN_LANE_INLINE F fastTan (F x) noexcept
 // its latency stays short.
 VORN_LANE_INLINE F fastTanh (F x) noexcept
 {
+#ifdef VORN_TRY_HWY_TANH
+    return {hn::Tanh (DF(), x.v())};
+#endif
     const F limit = splat (7.90531110763549805f);
     const F c = select (x < -limit, -limit, select (limit < x, limit, x));
     const F x2 = c * c;
