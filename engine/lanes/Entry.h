@@ -12,8 +12,8 @@ VORN_LANE_INLINE F evaluateLanes (VectorMathFunction f, F x) noexcept
         return preciseExp2 (x);
     case VectorMathFunction::closeExp2:
         return closeExp2 (x);
-    case VectorMathFunction::fastSin:
-        return fastSin (x);
+    case VectorMathFunction::sine:
+        return sine (x);
     case VectorMathFunction::fastExp2:
         return fastExp2 (x);
     case VectorMathFunction::fastTan:

@@ -330,7 +330,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
 
     if (k == 0 && st.fmSine)
         for (int i = 0; i < n; ++i)
-            c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * c.phase[i]);
+            c.fmSine[i] = splat (5.0f) * sine (splat (twoPi) * c.phase[i]);
 
     if (!o.heard)
         return;

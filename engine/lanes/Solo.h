@@ -336,7 +336,7 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
         }
 
         if (leaveSine)
-            storeF (c.fmSine + i, splat (5.0f) * fastSin (splat (Samples::twoPi) * ph));
+            storeF (c.fmSine + i, splat (5.0f) * sine (splat (Samples::twoPi) * ph));
     }
 }
 

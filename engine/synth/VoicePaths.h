@@ -57,7 +57,7 @@ enum class VectorMathFunction
 {
     preciseExp2,
     closeExp2,
-    fastSin,
+    sine,
     fastExp2,
     fastTan,
     fastTanh,

@@ -1,7 +1,8 @@
-// The voices' vector math against the C library's functions in double precision, on every
-// instruction set this processor has: the largest and the RMS relative error over a sweep of each
-// function's range, and, for the precise functions, how often they miss the float nearest the exact
-// value (they feed the oscillators' phases, which must follow the C library's).
+// The voices' vector math, written out or taken from Highway, against the C library's functions
+// in double precision, on every instruction set this processor has: the largest and the RMS
+// relative error over a sweep of each function's range, and, for the precise functions, how often
+// they miss the float nearest the exact value (they feed the oscillators' phases, which must
+// follow the C library's).
 
 #include "voice/Oscillator.h"
 #include "synth/VoicePaths.h"
@@ -36,7 +37,7 @@ const MathCase mathCases[]{
      3.0e-8, 1.0e-6},
     {"closeExp2", VectorMathFunction::closeExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 127.9f, 6.0e-8,
      3.0e-8, 1.0e-2},
-    {"fastSin", VectorMathFunction::fastSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
+    {"sine", VectorMathFunction::sine, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
      1.0},
     {"fastExp2", VectorMathFunction::fastExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 126.0f, 1.2e-7, 3.5e-8,
      1.0},
