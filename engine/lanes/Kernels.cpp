@@ -115,19 +115,28 @@ namespace Single = One;
 } // namespace Solo
 #endif
 
-// How many sounding voices it takes before a group of `width` lanes renders them more cheaply
-// than smaller groups, or each voice alone, do.
-constexpr int groupFromVoices (int width) noexcept
-{
-    return width >= 8 ? 3 : 2;
-}
-
 int countOf (unsigned bits) noexcept
 {
     int n = 0;
     for (; bits != 0; bits &= bits - 1)
         ++n;
     return n;
+}
+
+// How many sounding voices it takes before a group of `width` lanes renders them more cheaply
+// than smaller groups, or each voice alone, do. A group of sixteen (AVX-512) costs about 1.2
+// groups of eight, and pays only when both its halves hold sounding voices.
+constexpr int groupFromVoices (int width) noexcept
+{
+    return width >= 16 ? 4 : width >= 8 ? 3 : 2;
+}
+
+bool groupPays (int width, unsigned bits) noexcept
+{
+    const unsigned lowHalf = (1u << (width / 2)) - 1u;
+    if (width >= 16 && ((bits & lowHalf) == 0 || (bits >> (width / 2)) == 0))
+        return false;
+    return countOf (bits) >= groupFromVoices (width);
 }
 
 template <int width>
@@ -166,7 +175,7 @@ void renderLanes (VoiceLanes& v, const SliceSetup& st, float* out, int start, in
     }
     else
     {
-        if (countOf (bits) >= groupFromVoices (width))
+        if (groupPays (width, bits))
         {
             renderGroup<width> (v, st, out, start, count, lane0);
         }
