@@ -15,7 +15,6 @@ constexpr int samplesWidth = Samples::laneWidth;
 static_assert (soloChunk % samplesWidth == 0);
 
 using SF = Samples::F;
-using SM = Samples::M;
 
 // What the steps of a chunk hand to one another, one plain float per sample. volts and subVolts
 // hold the sample before the chunk in their first entry.

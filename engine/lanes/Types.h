@@ -8,9 +8,9 @@
 // Every operation is the IEEE operation of its scalar counterpart lane by lane (!= included, true
 // for NaN), except fma, which rounds once where the instruction set has fused multiply-adds (AVX2,
 // AVX-512, NEON on 64-bit ARM) and twice elsewhere, the same for every width of one instruction
-// set; min and max
-// follow the C conditionals a < b ? a : b and a > b ? a : b, NaN included; truncate gives the
-// nearest int for values beyond the int range (and some int for NaN) without undefined behaviour.
+// set; min and max follow the C conditionals a < b ? a : b and a > b ? a : b, NaN included;
+// truncate gives some int, without undefined behaviour, for NaN and beyond the int range (the
+// kernel holds what it truncates to its ranges).
 //
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
 // of one width of one instruction set (see lanes/Kernels.cpp), with hn naming Highway's namespace
@@ -37,16 +37,10 @@ using DL = hn::RebindToSigned<DD>;
 using DP = hn::FixedTag<float, partLanes>; // the floats of one part
 using VD = hn::Vec<DD>;
 
-// Highway's min and max on x86 are the instructions, which are the C conditionals; elsewhere
-// they may take the other operand of a NaN, so the conditionals are written out.
-#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR
-#define VORN_NATIVE_MIN_MAX 1
-#else
-#define VORN_NATIVE_MIN_MAX 0
-#endif
-
 // On x86 a few operations go to the instructions themselves, where Highway 1.0.3 adds work the
 // kernel does not need or lacks the form (see operator!=, truncate, twoPairs, evensAndOdds).
+// Highway's min and max there are the instructions, which are the C conditionals; elsewhere they
+// may take the other operand of a NaN, and the conditionals are written out.
 #if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR
 #define VORN_X86_LANES 1
 #else
@@ -292,7 +286,7 @@ VORN_LANE_INLINE F select (M m, F a, F b) noexcept
 }
 VORN_LANE_INLINE F min (F a, F b) noexcept
 {
-#if VORN_NATIVE_MIN_MAX
+#if VORN_X86_LANES
     return {hn::Min (a.v(), b.v())};
 #else
     return select (a < b, a, b);
@@ -300,7 +294,7 @@ VORN_LANE_INLINE F min (F a, F b) noexcept
 }
 VORN_LANE_INLINE F max (F a, F b) noexcept
 {
-#if VORN_NATIVE_MIN_MAX
+#if VORN_X86_LANES
     return {hn::Max (a.v(), b.v())};
 #else
     return select (a > b, a, b);
@@ -458,7 +452,7 @@ VORN_LANE_INLINE D select (MD m, D a, D b) noexcept
 }
 VORN_LANE_INLINE D min (D a, D b) noexcept
 {
-#if VORN_NATIVE_MIN_MAX
+#if VORN_X86_LANES
     return eachPart (a, b, [] (VD x, VD y) { return hn::Min (x, y); });
 #else
     return eachPart (a, b, [] (VD x, VD y) { return hn::IfThenElse (hn::Lt (x, y), x, y); });
@@ -466,7 +460,7 @@ VORN_LANE_INLINE D min (D a, D b) noexcept
 }
 VORN_LANE_INLINE D max (D a, D b) noexcept
 {
-#if VORN_NATIVE_MIN_MAX
+#if VORN_X86_LANES
     return eachPart (a, b, [] (VD x, VD y) { return hn::Max (x, y); });
 #else
     return eachPart (a, b, [] (VD x, VD y) { return hn::IfThenElse (hn::Gt (x, y), x, y); });
@@ -750,5 +744,4 @@ VORN_LANE_INLINE void addColumns (const float* rows, unsigned bits, float* out) 
 }
 
 #undef VORN_DOUBLE_PARTS
-#undef VORN_NATIVE_MIN_MAX
 #undef VORN_X86_LANES
