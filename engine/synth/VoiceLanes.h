@@ -7,11 +7,12 @@
 #include <cstdint>
 
 // The voices of a voice set, stored side by side: each variable that the per-sample work touches
-// is an array over the voices, so that the render loads the same variable of four or eight
-// neighbouring voices into one vector register and advances them all with one instruction. Voice
-// v lives in lane v. A render call computes the groups of lanes that hold enough sounding voices
-// (groups of eight or four, by the chosen instruction set, see synth/VoicePaths.h), and every other
-// sounding voice alone, its samples side by side in the vector registers instead (lanes/Solo.h);
+// is an array over the voices, so that the render loads the same variable of four, eight or
+// sixteen neighbouring voices into one vector register and advances them all with one instruction.
+// Voice v lives in lane v. A render call computes the groups of lanes that hold enough sounding
+// voices (groups of sixteen, eight or four, as wide as the chosen instruction set's vectors allow,
+// see synth/VoicePaths.h and lanes/Kernels.cpp), and every other sounding voice alone, its samples
+// side by side in the vector registers instead (lanes/Solo.h);
 // the lanes of voices that are not sounding are computed along but keep their state, and a group
 // without a sounding voice costs nothing. A voice sounds the same to the last bit whichever way
 // it is rendered.
