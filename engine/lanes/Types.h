@@ -53,14 +53,29 @@ using VD = hn::Vec<DD>;
 // which fails where Highway's vectors have a constructor of their own (NEON), and a constructor
 // run for every element of a render call's scratch arrays would cost. v() is the vector.
 #if HWY_TARGET == HWY_SCALAR
-template <typename V> using RawOf = V;
-template <typename V> VORN_LANE_INLINE V rawOf (V v) noexcept
+// On the portable fallback a mask is held as a bool: Highway's one-lane masks are integers of all
+// ones that every comparison would make and every select test, much more work than the plain
+// conditionals, which the compiler makes of the same operations on a bool.
+template <typename V> struct RawType
 {
-    return v;
+    using Type = V;
+    static VORN_LANE_INLINE V of (V v) noexcept { return v; }
+    static VORN_LANE_INLINE V back (V raw) noexcept { return raw; }
+};
+template <typename T> struct RawType<hn::Mask1<T>>
+{
+    using Type = bool;
+    static VORN_LANE_INLINE bool of (hn::Mask1<T> m) noexcept { return m.bits != 0; }
+    static VORN_LANE_INLINE hn::Mask1<T> back (bool raw) noexcept { return hn::Mask1<T>::FromBool (raw); }
+};
+template <typename V> using RawOf = typename RawType<V>::Type;
+template <typename V> VORN_LANE_INLINE RawOf<V> rawOf (V v) noexcept
+{
+    return RawType<V>::of (v);
 }
-template <typename V> VORN_LANE_INLINE V vecOf (V raw) noexcept
+template <typename V> VORN_LANE_INLINE V vecOf (RawOf<V> raw) noexcept
 {
-    return raw;
+    return RawType<V>::back (raw);
 }
 #else
 template <typename V> using RawOf = decltype (V::raw);
@@ -282,12 +297,18 @@ VORN_LANE_INLINE M operator!= (F a, F b) noexcept
 }
 VORN_LANE_INLINE F select (M m, F a, F b) noexcept
 {
+#if HWY_TARGET == HWY_SCALAR
+    return m.raw ? a : b;
+#else
     return {hn::IfThenElse (m.v(), a.v(), b.v())};
+#endif
 }
 VORN_LANE_INLINE F min (F a, F b) noexcept
 {
 #if VORN_X86_LANES
     return {hn::Min (a.v(), b.v())};
+#elif HWY_TARGET == HWY_SCALAR
+    return a.raw.raw < b.raw.raw ? a : b;
 #else
     return select (a < b, a, b);
 #endif
@@ -296,6 +317,8 @@ VORN_LANE_INLINE F max (F a, F b) noexcept
 {
 #if VORN_X86_LANES
     return {hn::Max (a.v(), b.v())};
+#elif HWY_TARGET == HWY_SCALAR
+    return a.raw.raw > b.raw.raw ? a : b;
 #else
     return select (a > b, a, b);
 #endif
@@ -314,8 +337,10 @@ VORN_LANE_INLINE I truncate (F a) noexcept
 #elif VORN_X86_LANES
     return {VI{_mm512_cvttps_epi32 (a.raw)}};
 #elif HWY_TARGET == HWY_SCALAR
-    // The vector conversions give some int for NaN; the plain one would be undefined.
-    return {hn::ConvertTo (DI(), hn::IfThenElseZero (hn::Eq (a.v(), a.v()), a.v()))};
+    // INT_MIN beyond the int range and for NaN, as the x86 instruction, where the plain conversion
+    // would be undefined (and Highway's checks for infinities cost more).
+    const float x = a.v().raw;
+    return {VI (x > -2147483648.0f && x < 2147483648.0f ? static_cast<std::int32_t> (x) : INT32_MIN)};
 #else
     return {hn::ConvertTo (DI(), a.v())};
 #endif
@@ -377,7 +402,11 @@ VORN_LANE_INLINE M operator<(I a, I b) noexcept
 }
 VORN_LANE_INLINE I select (M m, I a, I b) noexcept
 {
+#if HWY_TARGET == HWY_SCALAR
+    return m.raw ? a : b;
+#else
     return {hn::IfThenElse (hn::RebindMask (DI(), m.v()), a.v(), b.v())};
+#endif
 }
 VORN_LANE_INLINE I min (I a, I b) noexcept
 {
