@@ -19,6 +19,7 @@ void BM_WavetablesColdBuild (benchmark::State& state)
         benchmark::DoNotOptimize (tables.morphFrames[Vorn::numWaveTables - 1].back().data());
     }
     state.counters["threads"] = numThreads;
+    state.counters["default_threads"] = Vorn::defaultBuildThreads();
     state.counters["cores"] = static_cast<double> (std::thread::hardware_concurrency());
 }
 
@@ -35,9 +36,8 @@ void BM_WaveBankColdBuild (benchmark::State& state)
 
 void threadCounts (benchmark::internal::Benchmark* bench)
 {
-    bench->Arg (1);
-    if (Vorn::defaultBuildThreads() > 1)
-        bench->Arg (Vorn::defaultBuildThreads());
+    for (const int threads : {1, 2, 4, 8})
+        bench->Arg (threads);
 }
 
 } // namespace

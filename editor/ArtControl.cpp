@@ -1,9 +1,9 @@
 #include "ArtControl.h"
 
 #include "EditorLook.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "ArtControl.h"
 
-#include "Params.h"
+#include "params/Params.h"
 #include "PluginEditor.h"
 
 // How the controls answer the mouse and the wheel. Every edit goes through the control's

@@ -1,7 +1,7 @@
 #include "ControlMenus.h"
 
 #include "ArtControl.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "PluginEditor.h"
 #include "tables/Wavetables.h"
 

@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
-#include "BankImportExport.h"
+#include "processor/BankImportExport.h"
 #include "ControlMenus.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 // The panel's buttons: program stepping, renaming and copying, the bank menu and the four file
 // choosers. Every operation on programs, banks and files is the processor's; the panel only asks

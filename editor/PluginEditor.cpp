@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorLook.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 namespace
 {

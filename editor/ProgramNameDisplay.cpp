@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorLook.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 // The program-name display and its rename box. The display is not told of program changes: the
 // panel polls the processor and repaints the name area only when its text changed, so changes from

@@ -1,6 +1,6 @@
 #include "FactoryRender.h"
 
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <atomic>

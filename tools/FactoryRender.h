@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Banks.h"
+#include "files/Banks.h"
 
 #include <juce_core/juce_core.h>
 

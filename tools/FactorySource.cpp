@@ -1,6 +1,6 @@
 #include "FactorySource.h"
 
-#include "Params.h"
+#include "params/Params.h"
 
 #include <array>
 #include <cstdio>

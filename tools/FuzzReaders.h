@@ -4,8 +4,8 @@
 // their libFuzzer targets and the tests that replay the committed corpora. Each check returns
 // null when the outcome is sound, or what is wrong with it.
 
-#include "PatchFileText.h"
-#include "SavedState.h"
+#include "files/PatchFileText.h"
+#include "files/StateText.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "PanelArt.h"
 
 #include "ControlTable.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "StrokeFont.h"
 
 #include <map>

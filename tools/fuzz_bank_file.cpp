@@ -3,8 +3,8 @@
 // bank whose patches hold 105 finite values; anything else aborts, and the sanitizers catch
 // every read outside the input.
 
-#include "BankFile.h"
-#include "Params.h"
+#include "files/BankFile.h"
+#include "params/Params.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,11 @@
-#include "BankFile.h"
-#include "BankImportExport.h"
+#include "files/BankFile.h"
+#include "processor/BankImportExport.h"
 
 #include <benchmark/benchmark.h>
 
 // Bank files: reading and writing the 128-program factory bank in memory, the same through the
-// processor and the disk, and the most expensive file the reader accepts under its bounds.
+// processor and the disk, and the most expensive file the reader accepts under its bounds, in memory
+// and from the disk.
 
 namespace
 {
@@ -111,6 +112,32 @@ void readWorstCaseFile (benchmark::State& state)
     readImage (state, worstCaseImage(), (std::size_t)Vorn::BankFileLimits::maxPrograms);
 }
 
+// The worst-case file read from the disk as an import reads it: the whole file into memory, then
+// parsed.
+void readWorstCaseFileFromDisk (benchmark::State& state)
+{
+    const juce::TemporaryFile source ("fxb");
+    const auto image = worstCaseImage();
+    if (!source.getFile().replaceWithData (image.getData(), image.getSize()))
+    {
+        state.SkipWithError ("the bank file was not written");
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        Vorn::Bank bank;
+        juce::String message;
+        if (!Vorn::readSynthEditBank (source.getFile(), bank, message))
+        {
+            state.SkipWithError (message.toRawUTF8());
+            break;
+        }
+        benchmark::DoNotOptimize (bank.patches.data());
+    }
+    state.counters["bytes"] = (double)image.getSize();
+}
+
 // Writing the bank that the worst-case file reads as: the most programs, every name cut to 254.
 void writeWorstCaseBank (benchmark::State& state)
 {
@@ -162,6 +189,7 @@ void loadFactoryBankFile (benchmark::State& state)
 BENCHMARK (readFactoryBank)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeFactoryBank)->Unit (benchmark::kMillisecond);
 BENCHMARK (readWorstCaseFile)->Unit (benchmark::kMillisecond);
+BENCHMARK (readWorstCaseFileFromDisk)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeWorstCaseBank)->Unit (benchmark::kMillisecond);
 BENCHMARK (saveFactoryBankFile)->Unit (benchmark::kMillisecond);
 BENCHMARK (loadFactoryBankFile)->Unit (benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 #include "synth/VoicePaths.h"
 
 #include <benchmark/benchmark.h>
@@ -9,10 +9,11 @@
 
 // The processor's audio callback as a host drives it: a heavy patch on all 9 voices, the echo
 // then reverb route, blocks of 512, 64 and 32 samples at 48 kHz, on each instruction set of the
-// voices compiled into the build (processBlockHeavyPatchNineVoices/block:512/path:avx2). The
-// "realtime" counter is the real-time factor: seconds of audio rendered per second of processing
-// on one core. Run pinned to one core (taskset -c N). --voice_path=NAME renders every benchmark
-// of the program, the factory programs' among them, with that instruction set.
+// voices compiled into the build (processBlockHeavyPatchNineVoices/block:512/path:avx2); and the
+// default program (program 0, its effects as it has them) idle and through the silence after a
+// note. The "realtime" counter is the real-time factor: seconds of audio rendered per second of
+// processing on one core. Run pinned to one core (taskset -c N). --voice_path=NAME renders every
+// benchmark of the program, the factory programs' among them, with that instruction set.
 
 namespace
 {
@@ -159,11 +160,86 @@ bool chooseVoicePath (int& argc, char** argv)
     return true;
 }
 
+constexpr int silenceBlock = 512;
+
+// Idle: the default program as a new instance has it, prepared, and not a note: one block of
+// 512 samples per iteration (a minute of audio takes 5625 of them).
+void processBlockIdle (benchmark::State& state)
+{
+    VornProcessor processor; // program 0
+    processor.prepareToPlay (benchRate, silenceBlock);
+    juce::AudioBuffer<float> buffer (2, silenceBlock);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["realtime"] =
+        benchmark::Counter ((double)state.iterations() * silenceBlock / benchRate, benchmark::Counter::kIsRate);
+}
+
+// The 20 seconds of silence after a note: each iteration prepares the default program afresh,
+// plays middle C for one second (untimed), then times the 20 seconds that follow, tails and all.
+void processBlockAfterTail (benchmark::State& state)
+{
+    VornProcessor processor; // program 0
+    juce::AudioBuffer<float> buffer (2, silenceBlock);
+    juce::MidiBuffer midi;
+    constexpr int noteBlocks = (int)(1.0 * benchRate) / silenceBlock;
+    constexpr int silentBlocks = (int)(20.0 * benchRate) / silenceBlock;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.prepareToPlay (benchRate, silenceBlock);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+        for (int b = 0; b < noteBlocks; ++b)
+        {
+            if (b == noteBlocks - 1)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), silenceBlock - 1);
+            processor.processBlock (buffer, midi);
+        }
+        state.ResumeTiming();
+
+        for (int b = 0; b < silentBlocks; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double)state.iterations() * silentBlocks * silenceBlock / benchRate,
+                                                     benchmark::Counter::kIsRate);
+}
+
+// prepareToPlay once the wave tables exist: sizing, clearing the effects and the warm-up that
+// runs the sound's code before the first chord needs it.
+void prepareToPlayAgain (benchmark::State& state)
+{
+    VornProcessor processor;
+    processor.prepareToPlay (benchRate, silenceBlock);
+    for (auto _ : state)
+        processor.prepareToPlay (benchRate, silenceBlock);
+}
+
+BENCHMARK (processBlockIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (prepareToPlayAgain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockAfterTail)->Unit (benchmark::kMillisecond);
+
 } // namespace
+
+// bench/processor/FirstChordBench.cpp: when this process was started to measure one first chord,
+// does so and returns true.
+bool runFirstChordChild();
 
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (runFirstChordChild())
+        return 0;
     if (!chooseVoicePath (argc, argv))
         return 1;
     benchmark::Initialize (&argc, argv);

@@ -1,5 +1,5 @@
-#include "PluginProcessor.h"
-#include "SavedState.h"
+#include "processor/PluginProcessor.h"
+#include "files/StateText.h"
 
 #include <benchmark/benchmark.h>
 

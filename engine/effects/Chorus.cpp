@@ -1,6 +1,7 @@
 #include "effects/Chorus.h"
 #include "effects/DelayTap.h"
 #include <algorithm>
+#include <cmath>
 
 namespace Vorn
 {
@@ -21,10 +22,12 @@ bool Chorus::prepare (double newSampleRate) noexcept
     phase[0] = 0.0;
     phase[1] = 0.25;
     lastTapA = 0.0f;
+    quiet.reset();
+    asleep = true; // empty lines: silence in, silence out
     return true;
 }
 
-void Chorus::process (float* buffer, int n, const ChorusSettings& settings) noexcept
+void Chorus::process (float* buffer, int n, const ChorusSettings& settings, float quietFloor) noexcept
 {
     if (n <= 0)
         return;
@@ -36,10 +39,64 @@ void Chorus::process (float* buffer, int n, const ChorusSettings& settings) noex
         return;
     }
 
+    const bool silentInput = fx::isSilent (buffer, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            passSilence (n, settings); // the output, twice the silence plus empty taps, is silence
+            return;
+        }
+        asleep = false;
+    }
+
     if (settings.on)
         processOn (buffer, n, settings);
     else
         processOff (buffer, n, settings);
+
+    noteQuiet (silentInput, n, quietFloor);
+}
+
+// Line B holds the input itself; line A the input plus its own feedback, which is all that can
+// linger. The output adds both taps at up to the full mix, so lines within half the floor keep it
+// within the floor, now and later (the feedback only shrinks what line A holds).
+void Chorus::noteQuiet (bool silentInput, int n, float quietFloor) noexcept
+{
+    const int length = (int) lineA.size();
+    const float memoryFloor = 0.5f * quietFloor;
+    quiet.note (silentInput && std::abs (lastTapA) <= memoryFloor
+                    && fx::recentWithinFloor (lineA.data(), length, writeA, n, memoryFloor),
+                n);
+    if (! quiet.reached (length))
+        return;
+
+    std::fill (lineA.begin(), lineA.end(), 0.0f);
+    std::fill (lineB.begin(), lineB.end(), 0.0f);
+    lastTapA = 0.0f;
+    quiet.reset();
+    asleep = true;
+}
+
+// Empty lines stay empty: only the write position and the sweeps move, the sweeps in the same
+// steps as a block on or off takes them, so that their phases come out bit for bit.
+void Chorus::passSilence (int n, const ChorusSettings& settings) noexcept
+{
+    writeA = writeB = fx::advancedPosition (writeA, n, (int) lineA.size());
+    const double increment0 = fx::phaseIncrement (settings.rate1, sampleRate);
+    const double increment1 = fx::phaseIncrement (settings.rate2, sampleRate);
+    if (! settings.on)
+    {
+        fx::SineSweep::advance (phase[0], increment0, n);
+        fx::SineSweep::advance (phase[1], increment1, n);
+        return;
+    }
+    for (int start = 0; start < n; start += fx::SineSweep::maxRun)
+    {
+        const int m = std::min (fx::SineSweep::maxRun, n - start);
+        fx::SineSweep::advance (phase[0], increment0, m);
+        fx::SineSweep::advance (phase[1], increment1, m);
+    }
 }
 
 void Chorus::processOn (float* buffer, int n, const ChorusSettings& settings) noexcept

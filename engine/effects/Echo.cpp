@@ -13,10 +13,12 @@ bool Echo::prepare (double newSampleRate) noexcept
     sampleRate = rate;
     write = 0;
     smoothedDelay = 0.0f;
+    quiet.reset();
+    asleep = true; // an empty line: silence in, silence out
     return true;
 }
 
-void Echo::process (float* buffer, int n, const EchoSettings& settings) noexcept
+void Echo::process (float* buffer, int n, const EchoSettings& settings, float quietFloor) noexcept
 {
     if (! settings.on || line.empty())
         return;
@@ -31,14 +33,43 @@ void Echo::process (float* buffer, int n, const EchoSettings& settings) noexcept
     const float glide = 1.0f - std::exp (-1.0f / (rate * 0.05f));
     const int length = (int) line.size();
 
+    const bool silentInput = fx::isSilent (buffer, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            // Silence in an empty line stays silence: only the write position and the glide
+            // move, the glide step by step as the samples would take it, until it rests.
+            write = fx::advancedPosition (write, n, length);
+            for (int j = 0; j < n && smoothedDelay + (target - smoothedDelay) * glide != smoothedDelay; ++j)
+                smoothedDelay += (target - smoothedDelay) * glide;
+            return;
+        }
+        asleep = false;
+    }
+
     // Once the glide has come to rest (its next step no longer moves the delay, which then stays
     // put for the whole block), the delay is the same for every sample of the block.
     if (smoothedDelay + (target - smoothedDelay) * glide == smoothedDelay)
-    {
         runSteady (buffer, n, feedback, wet);
-        return;
-    }
+    else
+        runGliding (buffer, n, target, glide, feedback, wet);
 
+    // The tap reaches the output at a wet share of at most 1 and the feedback only shrinks what
+    // the line holds: a line within the floor keeps the output within it. The whole line counts,
+    // since a longer delay set later reads further back.
+    quiet.note (silentInput && fx::recentWithinFloor (line.data(), length, write, n, quietFloor), n);
+    if (quiet.reached (length))
+    {
+        std::fill (line.begin(), line.end(), 0.0f);
+        quiet.reset();
+        asleep = true;
+    }
+}
+
+void Echo::runGliding (float* buffer, int n, float target, float glide, float feedback, float wet) noexcept
+{
+    const int length = (int) line.size();
     for (int j = 0; j < n; ++j)
     {
         const float x = buffer[j];

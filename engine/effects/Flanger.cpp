@@ -13,18 +13,52 @@ bool Flanger::prepare (double newSampleRate) noexcept
     sampleRate = rate;
     write = 0;
     phase = 0.0;
+    quiet.reset();
+    asleep = true; // an empty line: silence in, silence out
     return true;
 }
 
-void Flanger::process (float* buffer, int n, const FlangerSettings& settings) noexcept
+void Flanger::process (float* buffer, int n, const FlangerSettings& settings, float quietFloor) noexcept
 {
     if (line.empty() || n <= 0)
         return; // not prepared: the buffer passes unchanged
+
+    const bool silentInput = fx::isSilent (buffer, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            passSilence (n, settings); // silence plus an empty tap is silence
+            return;
+        }
+        asleep = false;
+    }
 
     if (settings.on)
         run<true> (buffer, n, settings);
     else
         run<false> (buffer, n, settings);
+
+    // The tap reaches the output at a wet gain of at most 1, and the feedback only shrinks what
+    // the line holds: a line within the floor keeps the output within it.
+    const int length = (int) line.size();
+    quiet.note (silentInput && fx::recentWithinFloor (line.data(), length, write, n, quietFloor), n);
+    if (quiet.reached (length))
+    {
+        std::fill (line.begin(), line.end(), 0.0f);
+        quiet.reset();
+        asleep = true;
+    }
+}
+
+// The empty line stays empty: only the write position and the sweep move, the sweep in the runs
+// a block takes it in, so that its phase comes out bit for bit.
+void Flanger::passSilence (int n, const FlangerSettings& settings) noexcept
+{
+    write = fx::advancedPosition (write, n, (int) line.size());
+    const double increment = fx::phaseIncrement (settings.speed, sampleRate);
+    for (int start = 0; start < n; start += fx::SineSweep::maxRun)
+        fx::SineSweep::advance (phase, increment, std::min (fx::SineSweep::maxRun, n - start));
 }
 
 template <bool on> void Flanger::run (float* buffer, int n, const FlangerSettings& settings) noexcept

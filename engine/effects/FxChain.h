@@ -38,11 +38,29 @@ public:
                   const FlangerSettings& flangerSettings, const EchoSettings& echoSettings,
                   const ReverbSettings& reverbSettings) noexcept;
 
+    // The quiet floor of the route's output, in the buffer's units: an effect fed silence goes
+    // to sleep once what its memory can still add to the route's output is within it (see
+    // effects/Quiet.h). 0, the default, lets only effects whose memory is exactly zero sleep,
+    // which changes no sample.
+    void setQuietFloor (float floor) noexcept { quietFloor = floor > 0.0f ? floor : 0.0f; }
+
+    // True when every effect of the route sleeps (or the route has none).
+    bool routeAsleep (int route) const noexcept;
+
+    // In a route of two effects the second one's remainder may take half the floor; the first
+    // one's passes through the second, which may make it louder (an echo at full feedback up to
+    // 50 times, the reverb less), so it gets 1/128 of the floor.
+    static constexpr float firstEffectShare = 1.0f / 128.0f;
+    static constexpr float secondEffectShare = 0.5f;
+
 private:
+    bool asleep (FxKind kind) const noexcept;
+
     Chorus chorus;
     Flanger flanger;
     Echo echo;
     Reverb reverb;
+    float quietFloor = 0.0f;
 };
 
 } // namespace Vorn

@@ -72,6 +72,8 @@ bool Reverb::prepare (double sampleRate, int maxBlockSize) noexcept
     reverb.reset();
     if (grown != nullptr)
         adoptScratch (grown, maxBlockSize);
+    quiet.reset();
+    asleep = true; // empty lines: silence in, silence out
     return true;
 }
 
@@ -131,7 +133,7 @@ void Reverb::setParameters (float roomSize, float damping) noexcept
     reverb.setParameters (parameters);
 }
 
-void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noexcept
+void Reverb::process (float* buffer, int n, const ReverbSettings& settings, float quietFloor) noexcept
 {
     if (! settings.on)
         return;
@@ -142,6 +144,17 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noex
     if (n <= 0)
         return;
 
+    const bool silentInput = fx::isSilent (buffer, n);
+    if (asleep)
+    {
+        if (silentInput)
+        {
+            reverb.passSilence (n); // silence in, and a wet signal of silence: silence out
+            return;
+        }
+        asleep = false;
+    }
+
     float* wet = scratch;
     std::copy (buffer, buffer + n, wet);
     reverb.processMono (wet, n);
@@ -149,6 +162,19 @@ void Reverb::process (float* buffer, int n, const ReverbSettings& settings) noex
     const float share = fx::limit (settings.mix * 0.1f, 0.0f, 1.0f);
     for (int j = 0; j < n; ++j)
         buffer[j] = buffer[j] * (1.0f - share) + wet[j] * share;
+
+    // The wet output is the sum of eight combs through four all-passes at a gain of 1/2: what
+    // lines holding at most m still give out, measured over rooms and dampings, stays below
+    // 0.8 m, so lines within the floor keep the output within it. (Fed silence, the framework's
+    // reverb never falls silent: the rounding of its denormal guard keeps a remainder circling
+    // in its combs, about 1e-6 at room size 5 and 1e-5 at 10, which this floor lets it drop.)
+    quiet.note (silentInput && reverb.recentWithinFloor (n, quietFloor), n);
+    if (quiet.reached (reverb.longestLine()))
+    {
+        reverb.reset();
+        quiet.reset();
+        asleep = true;
+    }
 }
 
 } // namespace Vorn

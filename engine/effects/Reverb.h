@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/EffectSettings.h"
+#include "effects/Quiet.h"
 #include "effects/ReverbTank.h"
 #include <memory_resource>
 
@@ -9,7 +10,8 @@ namespace Vorn
 
 // The framework's reverb (computed by ReverbTank, which gives juce::Reverb's samples bit for bit)
 // run in mono on a scratch copy of the block, whose wet signal is then crossfaded with the dry
-// one. Switched off it passes the buffer unchanged and keeps its tail.
+// one. Switched off it passes the buffer unchanged and keeps its tail. Fed silence until every
+// line holds nothing above its quiet floor, it sleeps (effects/Quiet.h), its glides still moving.
 class Reverb
 {
 public:
@@ -26,8 +28,12 @@ public:
 
     // Replaces buffer[0..n-1] by the reverb output. Allocates only when n is larger than every
     // block before it and than the size given to prepare; if that allocation fails, the block
-    // passes unchanged.
-    void process (float* buffer, int n, const ReverbSettings& settings) noexcept;
+    // passes unchanged. quietFloor: the largest output its memory may still hold when it goes
+    // to sleep (0: only exact silence).
+    void process (float* buffer, int n, const ReverbSettings& settings, float quietFloor = 0.0f) noexcept;
+
+    // True while it sleeps (silent input, lines cleared).
+    bool isAsleep() const noexcept { return asleep; }
 
     // Floats held by the scratch block.
     int scratchCapacity() const noexcept { return scratchSize; }
@@ -55,6 +61,8 @@ private:
     std::pmr::memory_resource* memory;
     float* scratch = nullptr;
     int scratchSize = 0;   // floats in scratch
+    fx::QuietCounter quiet;
+    bool asleep = false;   // every line is zero and the input was silent
 };
 
 } // namespace Vorn

@@ -1,4 +1,5 @@
 #include "effects/ReverbTank.h"
+#include "effects/Quiet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,13 @@ void ReverbTank::Ramp::fill (float* out, int n) noexcept
     }
     for (int i = 0; i < n; ++i)
         out[i] = next();
+}
+
+void ReverbTank::Ramp::skip (int n) noexcept
+{
+    // Each step is the one next() takes, so the glide lands where n calls of next() leave it.
+    for (int i = 0; i < n && countdown > 0; ++i)
+        next();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,6 +222,44 @@ void ReverbTank::processMono (float* samples, int numSamples) noexcept
             x[i] = out[i] * wet[i] + x[i] * dry[i];
         start += n;
     }
+}
+
+void ReverbTank::passSilence (int numSamples) noexcept
+{
+    if (memory.empty() || numSamples <= 0)
+        return;
+
+    damping.skip (numSamples);
+    feedback.skip (numSamples);
+    dryGain.skip (numSamples);
+    wetGain.skip (numSamples);
+    for (auto& line : comb)
+        line.index = fx::advancedPosition (line.index, numSamples, line.size);
+    for (auto& line : allPass)
+        line.index = fx::advancedPosition (line.index, numSamples, line.size);
+}
+
+bool ReverbTank::recentWithinFloor (int numSamples, float floor) const noexcept
+{
+    if (! fx::withinFloor (combLast, numCombs, floor))
+        return false;
+    for (const auto& line : comb)
+        if (! fx::recentWithinFloor (line.data, line.size, line.index, numSamples, floor))
+            return false;
+    for (const auto& line : allPass)
+        if (! fx::recentWithinFloor (line.data, line.size, line.index, numSamples, floor))
+            return false;
+    return true;
+}
+
+int ReverbTank::longestLine() const noexcept
+{
+    int longest = 0;
+    for (const auto& line : comb)
+        longest = std::max (longest, line.size);
+    for (const auto& line : allPass)
+        longest = std::max (longest, line.size);
+    return longest;
 }
 
 void ReverbTank::combs (const float* input, const float* damp, const float* feedbackLevel, float* sum, int n) noexcept

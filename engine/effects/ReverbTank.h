@@ -46,6 +46,18 @@ public:
     // As juce::Reverb::processMono.
     void processMono (float* samples, int numSamples) noexcept;
 
+    // As processMono over numSamples zeros when every line and damping memory is zero (the
+    // output, then zeros too, is not written): only the line positions and the gain and
+    // damping glides move, bit for bit as processing would move them.
+    void passSilence (int numSamples) noexcept;
+
+    // True when the values written by the last numSamples samples into every line, and the combs'
+    // damping memories, are all within `floor` in magnitude.
+    bool recentWithinFloor (int numSamples, float floor) const noexcept;
+
+    // The longest line, in samples: after that many samples every line is written anew.
+    int longestLine() const noexcept;
+
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
 
@@ -60,6 +72,7 @@ private:
         void setTarget (float value) noexcept;
         float next() noexcept;
         void fill (float* out, int n) noexcept; // the next n values
+        void skip (int n) noexcept;             // as fill, without the values
     };
 
     // A circular line inside `memory`.

@@ -73,9 +73,12 @@ float organ (int n, float a, float)
     }
 }
 
+// exp(-x^2); beyond |x| = sqrt(105) that is below half the smallest float, 0, which comes
+// without the library's slow path for results that small.
 float gaussian (float x) noexcept
 {
-    return std::exp (-(x * x));
+    const float square = x * x;
+    return square > 105.0f ? 0.0f : std::exp (-square);
 }
 
 float formant (int n, float a, float)
@@ -219,23 +222,15 @@ float shapedSine (int code, float x) noexcept
     }
 }
 
-// Writes the 10 band-limited levels of a spectrum into table (unscaled, guards not yet set).
-void synthesiseLevels (const Complex* spectrum, float* table, waveBuild::Scratch& scratch)
-{
-    for (int k = 0; k < numWaveLevels; ++k)
-        scratch.synthesiseLevel (spectrum, levelHarmonics (k), table + k * waveLevelLength);
-}
-
 // Classic wave: a sine series of the wave's amplitudes, level 0 scaled to peak 1 and the other
 // levels by the same gain.
-void buildClassic (int wave, std::vector<float>& table, waveBuild::Scratch& scratch)
+void buildClassic (int wave, TableSamples& table, waveBuild::Scratch& scratch)
 {
-    table.assign ((size_t)waveTableLength, 0.0f);
-    Complex* spectrum = scratch.spectrum();
+    float* amplitudes = scratch.amplitudes();
     for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
-        spectrum[n] = Complex (0.0f, -classicHarmonic (wave, n));
+        amplitudes[n] = classicHarmonic (wave, n);
 
-    synthesiseLevels (spectrum, table.data(), scratch);
+    scratch.synthesiseSineLevels (amplitudes, table.data());
 
     const float levelPeak = waveBuild::peak (table.data());
     waveBuild::applyGain (table.data(), levelPeak > 0.0f ? 1.0f / levelPeak : 1.0f);
@@ -258,27 +253,23 @@ void shapeSpectrum (int code, Complex* spectrum, waveBuild::Scratch& scratch)
 }
 
 // Extended wave 11..46: level 0 gets the Saw's RMS, or a peak of 2 if that RMS would need more.
-void buildExtended (int wave, float rmsSaw, std::vector<float>& table, waveBuild::Scratch& scratch)
+void buildExtended (int wave, float rmsSaw, TableSamples& table, waveBuild::Scratch& scratch)
 {
     const WaveDef& def = extended[wave - numClassicWaves];
-    table.assign ((size_t)waveTableLength, 0.0f);
 
-    Complex* spectrum = scratch.spectrum();
     if (def.kind == 0)
     {
+        Complex* spectrum = scratch.spectrum();
         shapeSpectrum (static_cast<int> (def.paramA), spectrum, scratch);
+        scratch.synthesiseLevels (spectrum, table.data());
     }
     else
     {
+        float* amplitudes = scratch.amplitudes();
         for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
-        {
-            const float amplitude = def.harmonicFn (n, def.paramA, def.paramB);
-            spectrum[n] = Complex (0.0f, -amplitude);
-            spectrum[waveCycleLength - n] = Complex (0.0f, amplitude);
-        }
+            amplitudes[n] = def.harmonicFn (n, def.paramA, def.paramB);
+        scratch.synthesiseSineLevels (amplitudes, table.data());
     }
-
-    synthesiseLevels (spectrum, table.data(), scratch);
 
     const float* level0 = table.data();
     const float levelPeak = waveBuild::peak (level0);
@@ -300,18 +291,21 @@ void buildExtended (int wave, float rmsSaw, std::vector<float>& table, waveBuild
 
 } // namespace
 
-// The machine's cores, at most 8: beyond that the build gains little.
+// One: the build takes a few tens of milliseconds on one core, and on a busy machine (a host
+// loading a project) helper threads wait for a core longer than they save (measured with 8
+// cores under load: 1 thread 36 to 50 ms, 2 threads 45 to 56, 4 and 8 threads 110 to 160).
 int defaultBuildThreads() noexcept
 {
-    constexpr unsigned maxThreads = 8;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int> (std::clamp (cores, 1u, maxThreads));
+    return 1;
 }
 
 WaveBank::WaveBank() : WaveBank (defaultBuildThreads()) {}
 
-WaveBank::WaveBank (int numThreads)
+WaveBank::WaveBank (int numThreads) : memory ((size_t)numWaveTables * waveTableLength)
 {
+    for (int t = 0; t < numWaveTables; ++t)
+        tables[t] = TableSamples (memory.data() + (size_t)t * waveTableLength, waveTableLength);
+
     // The classic waves come first: the Saw's loudness is the reference of all the others.
     waveBuild::runTasks (numClassicWaves, numThreads,
                          [this] (int wave, waveBuild::Scratch& scratch)
@@ -328,11 +322,7 @@ WaveBank::WaveBank (int numThreads)
                          });
 }
 
-WaveBank::~WaveBank()
-{
-    for (int t = numWaveTables; --t >= 0;)
-        std::vector<float>().swap (tables[t]);
-}
+WaveBank::~WaveBank() = default;
 
 const WaveBank& WaveBank::get()
 {

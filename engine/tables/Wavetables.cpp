@@ -86,16 +86,39 @@ int tableFamily (int table) noexcept
     return 5;
 }
 
+// exp(-x^2); beyond |x| = sqrt(105) that is below half the smallest float, 0, which comes
+// without the library's slow path for results that small.
 float gaussian (float x) noexcept
 {
-    return std::exp (-(x * x));
+    const float square = x * x;
+    return square > 105.0f ? 0.0f : std::exp (-square);
 }
 
-// Amplitude of harmonic n >= 1 of table t's frame at morph position 0..10. At position 0 it is
-// the base table's own amplitude.
-float frameHarmonic (int table, int n, float position) noexcept
+// The harmonic that a formant or resonance table's peak sits on at morph position p (0..1): it
+// walks from the table's centre K up to harmonic 64. The same for every harmonic of a frame.
+float walkingCentre (int table, float p) noexcept
 {
-    const float p = position * 0.1f;
+    switch (tableFamily (table))
+    {
+    case 3:
+    {
+        const float centre = formantCentres[table - firstFormantTable];
+        return centre * std::pow (64.0f / centre, p);
+    }
+    case 4:
+    {
+        const float centre = resonantCentres[table - firstResonantTable];
+        return centre * std::pow (64.0f / centre, p);
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+// Amplitude of harmonic n >= 1 of table t's frame at morph position p (0..1; position / 10), h
+// the frame's walkingCentre. At position 0 it is the base table's own amplitude.
+float frameHarmonic (int table, int n, float p, float h) noexcept
+{
     const auto nf = static_cast<float> (n);
     switch (tableFamily (table))
     {
@@ -132,18 +155,11 @@ float frameHarmonic (int table, int n, float position) noexcept
     }
     case 3:
     {
-        // The formant walks from harmonic K up to harmonic 64.
-        const float centre = formantCentres[table - firstFormantTable];
-        const float h = centre * std::pow (64.0f / centre, p);
         const float amplitude = gaussian ((nf - h) / (0.15f * h + 1.0f));
         return n == 1 ? amplitude + 0.5f : amplitude;
     }
     case 4:
-    {
-        const float centre = resonantCentres[table - firstResonantTable];
-        const float h = centre * std::pow (64.0f / centre, p);
         return 1.5f * gaussian ((nf - h) / 0.7f) + 0.5f / nf;
-    }
     case 5:
     {
         // Each vowel table walks through the next four vowels of the cycle A E I O U.
@@ -164,20 +180,14 @@ float frameHarmonic (int table, int n, float position) noexcept
 
 // Builds one morph frame: ten levels of the frame's harmonics, scaled so that level 3 has the
 // RMS ref of the base table's level 3, or a peak of 3 if that RMS would need more.
-void buildFrame (int table, float position, float ref, std::vector<float>& frame, waveBuild::Scratch& scratch)
+void buildFrame (int table, float position, float ref, TableSamples& frame, waveBuild::Scratch& scratch)
 {
-    frame.assign ((size_t)waveTableLength, 0.0f);
-
-    Complex* spectrum = scratch.spectrum();
+    float* amplitudes = scratch.amplitudes();
+    const float p = position * 0.1f;
+    const float centre = walkingCentre (table, p);
     for (int n = 1; n <= waveBuild::maxHarmonic; ++n)
-    {
-        const float amplitude = frameHarmonic (table, n, position);
-        spectrum[n] = Complex (0.0f, -amplitude);
-        spectrum[waveCycleLength - n] = Complex (0.0f, amplitude);
-    }
-
-    for (int k = 0; k < numWaveLevels; ++k)
-        scratch.synthesiseLevel (spectrum, levelHarmonics (k), frame.data() + k * waveLevelLength);
+        amplitudes[n] = frameHarmonic (table, n, p, centre);
+    scratch.synthesiseSineLevels (amplitudes, frame.data());
 
     constexpr int measuredLevel = 3;
     constexpr float floor = 1.0e-9f;
@@ -224,6 +234,12 @@ Wavetables::Wavetables (const WaveBank& bank, int numThreads) : waveBank (&bank)
             jobs.push_back ({t, m, ref});
     }
 
+    // Every frame in one block, in the order of the jobs.
+    memory = TableBlock (jobs.size() * waveTableLength);
+    for (size_t j = 0; j < jobs.size(); ++j)
+        morphFrames[jobs[j].table][(size_t)jobs[j].frame] =
+            TableSamples (memory.data() + j * waveTableLength, waveTableLength);
+
     // One task per frame, then one per table for its offsets.
     const int numFrameJobs = static_cast<int> (jobs.size());
     waveBuild::runTasks (numFrameJobs + numWaveTables, numThreads,
@@ -245,11 +261,7 @@ Wavetables::Wavetables (const WaveBank& bank, int numThreads) : waveBank (&bank)
                          });
 }
 
-Wavetables::~Wavetables()
-{
-    for (int t = numWaveTables; --t >= 0;)
-        std::vector<std::vector<float>>().swap (morphFrames[t]);
-}
+Wavetables::~Wavetables() = default;
 
 const Wavetables& Wavetables::get()
 {

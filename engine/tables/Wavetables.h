@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // The process-wide wave tables. WaveBank holds the 47 base tables at 10 band-limited levels;
@@ -40,8 +41,54 @@ struct WaveDef
 constexpr int numExtendedWaves = 36;
 extern const WaveDef extended[numExtendedWaves];
 
-// Threads the table build uses unless told otherwise: the machine's cores, at most 8. The tables
-// come out the same, bit for bit, whatever the number of threads.
+// Memory for many tables side by side, taken from the system in one piece: the tables are about
+// 32 MB, and where the system offers it the block is backed by large pages, since making 8,000
+// small pages one at a time, at their first write, costs more than computing the tables. Throws
+// std::bad_alloc when memory runs out. The block's contents start undefined.
+class TableBlock
+{
+public:
+    TableBlock() = default;
+    explicit TableBlock (std::size_t numFloats);
+    ~TableBlock();
+    TableBlock (TableBlock&& other) noexcept;
+    TableBlock& operator= (TableBlock&& other) noexcept;
+    TableBlock (const TableBlock&) = delete;
+    TableBlock& operator= (const TableBlock&) = delete;
+
+    float* data() const noexcept { return floats; }
+
+private:
+    void release() noexcept;
+
+    float* floats = nullptr;
+    void* mapping = nullptr;   // what was obtained from the system
+    std::size_t mappedBytes = 0;
+};
+
+// One table or morph frame: its waveTableLength floats (10 levels) inside a TableBlock, or
+// nothing (an entry that holds no frame).
+class TableSamples
+{
+public:
+    TableSamples() = default;
+    TableSamples (float* first, std::size_t count) noexcept : start (first), length (count) {}
+
+    float* data() noexcept { return start; }
+    const float* data() const noexcept { return start; }
+    std::size_t size() const noexcept { return length; }
+    bool empty() const noexcept { return length == 0; }
+    const float* begin() const noexcept { return start; }
+    const float* end() const noexcept { return start + length; }
+    const float& operator[] (std::size_t i) const noexcept { return start[i]; }
+
+private:
+    float* start = nullptr;
+    std::size_t length = 0;
+};
+
+// Threads the table build uses unless told otherwise (one). The tables come out the same, bit
+// for bit, whatever the number of threads.
 int defaultBuildThreads() noexcept;
 
 class WaveBank
@@ -57,7 +104,10 @@ public:
     ~WaveBank();
 
     // One table per wave, each waveTableLength floats: level k at k * waveLevelLength.
-    std::vector<float> tables[numWaveTables];
+    TableSamples tables[numWaveTables];
+
+private:
+    TableBlock memory; // every table's samples
 };
 
 class Wavetables
@@ -87,7 +137,10 @@ public:
     float dcOffset[numWaveTables][numWaveLevels] {};
     // Per table, its morph frames laid out like a bank table; entry 0 is empty (the base table
     // stands for frame 0). Tables 0..17 have none, 18..28 have 6 entries, 29..46 have 17.
-    std::vector<std::vector<float>> morphFrames[numWaveTables];
+    std::vector<TableSamples> morphFrames[numWaveTables];
+
+private:
+    TableBlock memory; // every frame's samples
 };
 
 } // namespace Vorn

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "BankFile.h"
+#include "files/BankFile.h"
 #include "BankFileBytes.h"
-#include "Params.h"
+#include "params/Params.h"
 
 #include <cmath>
 #include <random>

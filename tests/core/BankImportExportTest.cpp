@@ -1,10 +1,10 @@
-#include "BankFile.h"
+#include "files/BankFile.h"
 // GCC 12 takes the builder's appends to an empty vector for overflows (a known false alarm).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "BankFileBytes.h"
 #pragma GCC diagnostic pop
-#include "BankImportExport.h"
+#include "processor/BankImportExport.h"
 #include "FileTestSupport.h"
 #include "StateTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Banks.h"
-#include "Params.h"
+#include "files/Banks.h"
+#include "params/Params.h"
 #include "VornAssets.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "AssetTestSupport.h"
 #include "ControlTable.h"
-#include "Params.h"
+#include "params/Params.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "ControlMenus.h"
 #include "ControlTable.h"
 #include "PanelControls.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "FactoryRender.h"
-#include "Params.h"
+#include "params/Params.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterConversion.h"
+#include "params/Conversion.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "BankImportExport.h"
+#include "processor/BankImportExport.h"
 #include "FileTestSupport.h"
 #include "StateTestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "BankFile.h"
-#include "BankImportExport.h"
+#include "files/BankFile.h"
+#include "processor/BankImportExport.h"
 #include "BoundedWait.h"
 #include "FileTestSupport.h"
-#include "SafeFileRead.h"
+#include "files/SafeFileRead.h"
 #include "StateTestSupport.h"
 
 // A named pipe, a device or a folder chosen as a bank or patch file: each is refused at once,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ControlTable.h"
-#include "Params.h"
+#include "params/Params.h"
 #include "PluginEditor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "params/Params.h"
 
 #include <gtest/gtest.h>
 

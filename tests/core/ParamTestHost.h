@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Params.h"
+#include "params/Params.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,210 +1,14 @@
+#include "HeapAllocations.h"
 #include "ProcessorRig.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <new>
+#include <thread>
 
-#if defined(__SSE__) || defined(_M_X64)
+#if VORN_TEST_HAS_MXCSR
 #include <xmmintrin.h>
-#define VORN_TEST_HAS_MXCSR 1
-#endif
 
-// Allocation counting for this test program: every heap allocation, whether through operator new
-// or straight through malloc (as the framework's buffers do), is noted on the thread that makes
-// it. Only a thread that has switched counting on counts, so other threads of the framework do
-// not disturb it. Each allocation can also note the floating-point mode in force: a window into
-// the audio callback's mode while it runs.
-//
-// In a plain build this file replaces malloc, its relatives and operator new, forwarding to the C
-// library's own allocator. Under AddressSanitizer, whose allocator must stay in charge, the
-// sanitizer's allocation hook does the noting instead.
-
-namespace
-{
-
-thread_local bool counting = false;
-thread_local int allocations = 0;
-thread_local bool notingFpMode = false;
-thread_local int fpModeNotes = 0;
-thread_local int fpModeFlushed = 0;
-
-#if VORN_TEST_HAS_MXCSR
-constexpr unsigned int flushToZeroAndDenormalsAreZero = 0x8040;
-
-unsigned int flushBits() noexcept
-{
-    return _mm_getcsr() & flushToZeroAndDenormalsAreZero;
-}
-#endif
-
-void noteAllocation() noexcept
-{
-    if (counting)
-        ++allocations;
-
-#if VORN_TEST_HAS_MXCSR
-    if (notingFpMode)
-    {
-        ++fpModeNotes;
-        if (flushBits() == flushToZeroAndDenormalsAreZero)
-            ++fpModeFlushed;
-    }
-#endif
-}
-
-// Counts the allocations on this thread while it lives.
-struct CountAllocations
-{
-    CountAllocations()
-    {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountAllocations() { counting = false; }
-    int count() const { return allocations; }
-};
-
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                          void (*) (const volatile void*));
-
-namespace
-{
-void onSanitizerMalloc (const volatile void*, std::size_t)
-{
-    noteAllocation();
-}
-void onSanitizerFree (const volatile void*) {}
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
-} // namespace
-
-#else
-
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void __libc_free (void*);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void* __libc_valloc (std::size_t);
-    void* __libc_pvalloc (std::size_t);
-
-    void* malloc (std::size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void free (void* p)
-    {
-        __libc_free (p);
-    }
-
-    void* calloc (std::size_t count, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    void* memalign (std::size_t alignment, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (std::size_t alignment, std::size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-    {
-        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-            return EINVAL;
-
-        noteAllocation();
-        void* p = __libc_memalign (alignment, size);
-        if (p == nullptr)
-            return ENOMEM;
-        *result = p;
-        return 0;
-    }
-
-    void* valloc (std::size_t size)
-    {
-        noteAllocation();
-        return __libc_valloc (size);
-    }
-
-    void* pvalloc (std::size_t size)
-    {
-        noteAllocation();
-        return __libc_pvalloc (size);
-    }
-}
-
-namespace
-{
-void* allocateOrThrow (std::size_t size)
-{
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocateOrThrow (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocateOrThrow (size);
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    return std::malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, const std::nothrow_t&) noexcept
-{
-    std::free (p);
-}
-
+using HeapAllocations::flushBits;
+using HeapAllocations::flushToZeroAndDenormalsAreZero;
 #endif
 
 namespace
@@ -232,7 +36,7 @@ void busyPatch (ProcessorRig& rig)
 // One block rendered with its MIDI, counting only the processor's own work.
 int allocationsOfBlock (ProcessorRig& rig, juce::AudioBuffer<float>& buffer)
 {
-    const CountAllocations counter;
+    const HeapAllocations::Count counter;
     rig.processor.processBlock (buffer, rig.midi);
     return counter.count();
 }
@@ -254,10 +58,16 @@ void warmUp()
 
 TEST (ProcessorAllocation, CounterCountsThisThread)
 {
-    const CountAllocations counter;
-    delete new int (3);
-    std::free (std::malloc (10));
+    // Each block's address goes through a volatile, so the compiler cannot leave out an
+    // allocation whose block is never used (the counter lives in another file).
+    const HeapAllocations::Count counter;
+    int* volatile fromNew = new int (3);
+    delete fromNew;
+    void* volatile fromMalloc = std::malloc (10);
+    std::free (fromMalloc);
     juce::HeapBlock<float> block (100);
+    float* volatile fromHeapBlock = block.get();
+    juce::ignoreUnused (fromHeapBlock);
     EXPECT_EQ (counter.count(), 3);
 }
 
@@ -290,6 +100,58 @@ TEST (ProcessorAllocation, SteadyStateBlocksAllocateNothing)
         EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "route " << route;
         EXPECT_EQ (allocationsOfBlock (rig, shortBuffer), 0) << "route " << route;
         EXPECT_EQ (allocationsOfBlock (rig, emptyBuffer), 0) << "route " << route;
+    }
+}
+
+// Through the silence after a chord, as the LFOs stop being rendered, the effects fall asleep one
+// after another and the output stage settles, and as a note wakes everything again: no block
+// allocates.
+TEST (ProcessorAllocation, SilenceAndWakingAllocateNothing)
+{
+    warmUp();
+
+    for (const float route : {5.5f, 8.5f, 9.5f})
+    {
+        ProcessorRig rig (48000.0, 512);
+        busyPatch (rig);
+        rig.set ("FX Route", route);
+        rig.set ("Echo Repeat", 3.0f);
+        rig.set ("Reverb Size", 5.0f);
+        rig.set ("Volume", 3.0f);
+        rig.set ("Env 1 Release", 2.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int round = 0; round < 2; ++round)
+        {
+            rig.chord ({48, 60, 64, 67});
+            EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "route " << route;
+            for (const int note : {48, 60, 64, 67})
+                rig.noteOff (note, 100);
+            int allocations = 0;
+            for (int b = 0; b < 20 * 48000 / 512; ++b)
+                allocations += allocationsOfBlock (rig, buffer);
+            EXPECT_EQ (allocations, 0) << "route " << route;
+            EXPECT_EQ (rms (rig.render (512)), 0.0) << "route " << route << ": silent in the end";
+        }
+    }
+}
+
+// In the VST3 wrapper, a switch on a host's thread leaves the telling of its values to the next
+// block, on the audio thread.
+TEST (ProcessorAllocation, ABlockThatTellsASwitchAllocatesNothing)
+{
+    warmUp();
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    ProcessorRig rig (48000.0, 512);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    rig.render (512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int program : {3, 4})
+    {
+        std::thread ([&] { rig.processor.setCurrentProgram (program); }).join();
+        EXPECT_EQ (allocationsOfBlock (rig, buffer), 0) << "program " << program;
     }
 }
 
@@ -330,17 +192,20 @@ TEST (ProcessorDenormals, FlushedWhileTheCallbackRunsAndRestoredAfter)
     const unsigned int saved = _mm_getcsr();
     _mm_setcsr (saved & ~flushToZeroAndDenormalsAreZero);
 
-    fpModeNotes = 0;
-    fpModeFlushed = 0;
-    notingFpMode = true;
-    processor.processBlock (buffer, midi);
-    notingFpMode = false;
+    int notes = 0;
+    int flushed = 0;
+    {
+        const HeapAllocations::FpModeNotes noting;
+        processor.processBlock (buffer, midi);
+        notes = noting.notes();
+        flushed = noting.flushed();
+    }
     const unsigned int after = flushBits();
 
     _mm_setcsr (saved);
 
-    EXPECT_GT (fpModeNotes, 0);
-    EXPECT_EQ (fpModeFlushed, fpModeNotes) << "denormals flushed inside the callback";
+    EXPECT_GT (notes, 0);
+    EXPECT_EQ (flushed, notes) << "denormals flushed inside the callback";
     EXPECT_EQ (after, 0u) << "the caller's mode is restored";
 }
 #endif

@@ -1,4 +1,4 @@
-#include "BlockLfos.h"
+#include "processor/BlockLfos.h"
 #include "LiveValues.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +190,149 @@ TEST_F (Lfos, TooSmallABufferRendersNothing)
     renderLfos (small, phases, random, live.raw, sampleRate, 32, settings);
     for (auto* p : settings.lfoOut)
         EXPECT_EQ (p, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks that no voice reads: the LFOs only move on, to exactly where rendering would take them.
+
+namespace
+{
+
+double steppedPhase (double phase, double increment, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+    }
+    return phase;
+}
+
+} // namespace
+
+// Against stepping sample by sample, bit for bit: the LFO rates at several sample rates, powers
+// of two and increments whose last bits make the sums tie, many starting phases (at 0, just below
+// a power of two, just below 1), over block lengths up to ten seconds.
+TEST (LfoPhaseAdvance, EqualsSteppingSampleBySampleBitForBit)
+{
+    std::vector<double> increments;
+    for (const double rate : {44100.0, 48000.0, 96000.0, 22050.0})
+        for (const float volts : {-10.0f, -7.3f, -5.5f, -1.0f, 0.0f, 3.3f, 9.9f})
+            increments.push_back ((double)(440.0f * std::exp2 (volts - 5.0f)) / rate);
+    for (const int k : {2, 7, 12, 20, 30})
+        increments.push_back (std::ldexp (1.0, -k));
+    increments.push_back (std::ldexp (3.0, -30)); // ties as its low bit meets a coarser grid
+    increments.push_back (std::ldexp (1.0, -20) + std::ldexp (1.0, -52));
+    increments.push_back (0.1);
+    increments.push_back (1.0 / 3.0);
+    increments.push_back (0.999999);
+
+    juce::Random random (99);
+    for (int k = 0; k < 24; ++k)
+        increments.push_back (std::exp (-20.0 * random.nextDouble())); // 2e-9 .. 1
+
+    const double starts[] = {0.0, 0.25, 0.5 - 1e-17, std::nextafter (1.0, 0.0), 0.123456789, 1e-12};
+    const int lengths[] = {0, 1, 2, 3, 31, 512, 4097, 480000};
+
+    for (const double increment : increments)
+        for (const double start : starts)
+            for (const int n : lengths)
+                ASSERT_EQ (advanceLfoPhase (start, increment, n), steppedPhase (start, increment, n))
+                    << "increment " << increment << ", start " << start << ", " << n << " samples";
+}
+
+TEST (LfoPhaseAdvance, SkippedRandomDrawsLeaveTheSameSequence)
+{
+    for (const std::int64_t draws : {(std::int64_t)0, (std::int64_t)1, (std::int64_t)2, (std::int64_t)511,
+                                     (std::int64_t)1536, (std::int64_t)48000 * 3600})
+    {
+        juce::Random skipped (-1234567890123LL), drawn (-1234567890123LL);
+        skipRandom (skipped, draws);
+        for (std::int64_t i = 0; i < draws; ++i)
+            drawn.nextInt();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ (skipped.nextFloat(), drawn.nextFloat()) << draws << " draws";
+    }
+}
+
+// At amount 0 an LFO's samples are all zero and it is not computed, but its phase runs on as
+// rendering would run it, bit for bit.
+TEST_F (Lfos, ZeroAmountKeepsThePhaseRunning)
+{
+    for (const float wave : {sineWave, triangleWave, noiseWave})
+    {
+        setLfo (1, "Wave", wave);
+        setLfo (1, "Rate", -2.3f);
+        setLfo (1, "Amount", 0.0f);
+        phases[0] = 0.3;
+        double expected = 0.3;
+        const double increment = (double)lfoFrequency (-2.3f, false) / sampleRate;
+        for (int b = 0; b < 200; ++b)
+        {
+            for (const float s : render (333))
+                ASSERT_EQ (s, 0.0f);
+            for (int i = 0; i < 333; ++i)
+            {
+                expected += increment;
+                if (expected >= 1.0)
+                    expected -= std::floor (expected);
+            }
+            ASSERT_EQ (phases[0], expected) << "wave " << wave << " block " << b;
+        }
+    }
+}
+
+// Two sets of LFOs with the same random source, one rendered and one only advanced through the
+// silent blocks, stay in step: every block rendered after the silence is the same, bit for bit,
+// for every shape, white noise in two LFOs included, at LFO and HFO rates.
+TEST_F (Lfos, AdvancingThroughSilenceEqualsRendering)
+{
+    const struct
+    {
+        float wave, rate, rateRange;
+    } settingsPerLfo[][3] = {
+        {{sineWave, -1.3f, 0.0f}, {noiseWave, -4.0f, 0.0f}, {triangleWave, -2.0f, 1.0f}},
+        {{sawWave, -9.0f, 0.0f}, {rampWave, -1.0f, 1.0f}, {noiseWave, -3.0f, 0.0f}},
+        {{pulseWave, -6.5f, 0.0f}, {sineWave, -10.0f, 1.0f}, {sineWave, -1.0f, 0.0f}},
+    };
+
+    buffer.setSize (3, 1024);
+    for (const auto& lfos : settingsPerLfo)
+    {
+        for (int k = 1; k <= 3; ++k)
+        {
+            setLfo (k, "Wave", lfos[k - 1].wave);
+            setLfo (k, "Rate", lfos[k - 1].rate);
+            setLfo (k, "Rate Range", lfos[k - 1].rateRange);
+        }
+
+        juce::AudioBuffer<float> advancedBuffer (3, 1024);
+        double advancedPhases[numLfos]{0.1, 0.6, 0.99};
+        double renderedPhases[numLfos]{0.1, 0.6, 0.99};
+        juce::Random advancedRandom (42), renderedRandom (42);
+        Settings advancedSettings;
+
+        int n = 0;
+        for (int block = 0; block < 400; ++block)
+        {
+            n = (int)(1 + (block * 7919) % 1024); // many lengths
+            renderLfos (buffer, renderedPhases, renderedRandom, live.raw, sampleRate, n, settings);
+            if (block % 50 == 49)
+                renderLfos (advancedBuffer, advancedPhases, advancedRandom, live.raw, sampleRate, n, advancedSettings);
+            else
+                advanceLfos (advancedBuffer, advancedPhases, advancedRandom, live.raw, sampleRate, n,
+                             advancedSettings);
+            for (int m = 0; m < numLfos; ++m)
+            {
+                ASSERT_EQ (advancedPhases[m], renderedPhases[m]) << "LFO " << m + 1 << " block " << block;
+                EXPECT_EQ (advancedSettings.lfoOut[m], advancedBuffer.getReadPointer (m));
+            }
+            ASSERT_EQ (advancedRandom.getSeed(), renderedRandom.getSeed()) << "block " << block;
+            if (block % 50 == 49)
+                for (int m = 0; m < numLfos; ++m)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (advancedBuffer.getSample (m, i), buffer.getSample (m, i));
+        }
+    }
 }

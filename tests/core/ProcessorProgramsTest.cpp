@@ -1,6 +1,5 @@
-#include "MessageLoop.h"
 #include "StateTestSupport.h"
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +63,8 @@ TEST_F (Programs, SelectingAProgramWritesItsValuesAndTrimWithoutAProgramChange)
     EXPECT_EQ (p.getCurrentTrim(), factory().patches[3].trim);
     expectParametersHold (p, factory().patches[3]);
 
-    // Each value that changed is told once, from the message thread's queue (ProgramAnnouncementTest
-    // has the details).
-    MessageLoop::runPendingMessages();
-    int changed = 0;
-    for (int k = 0; k < numParams; ++k)
-        changed += StateTest::snapped (p, k, factory().patches[0].values[(size_t)k]) !=
-                   StateTest::snapped (p, k, factory().patches[3].values[(size_t)k]);
-    EXPECT_EQ (log.parameterChanges, changed);
+    // Every value is told once, before the switch returns (ProgramFinalityTest has the details).
+    EXPECT_EQ (log.parameterChanges, numParams);
     EXPECT_EQ (log.programChanges + log.otherChanges, 0);
     EXPECT_FALSE (p.isBankEdited());
 }

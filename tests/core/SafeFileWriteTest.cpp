@@ -1,5 +1,5 @@
 #include "FileTestSupport.h"
-#include "SafeFileWrite.h"
+#include "files/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
 

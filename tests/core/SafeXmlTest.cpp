@@ -1,5 +1,4 @@
-#include "SafeFileRead.h"
-#include "SafeXml.h"
+#include "files/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -155,37 +154,4 @@ TEST (SafeXml, BytesThatAreNotUtf8AreRefusedBeforeAnyConversion)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("a"),
                juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x99\xaa\xf0\x9f\x8e\xb9")));
-}
-
-//==============================================================================
-// Reading a file's bytes with a cap
-
-TEST (ReadFileBytes, ReadsUpToTheCapAndRefusesMore)
-{
-    const juce::TemporaryFile temp;
-    const auto& file = temp.getFile();
-    ASSERT_TRUE (file.replaceWithText ("0123456789"));
-
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (Vorn::readFileBytes (file, 10, bytes));
-    EXPECT_EQ (bytes.toString(), "0123456789");
-
-    juce::MemoryBlock untouched ("keep", 4);
-    EXPECT_FALSE (Vorn::readFileBytes (file, 9, untouched));
-    EXPECT_EQ (untouched.toString(), "keep");
-
-    ASSERT_TRUE (file.replaceWithText (""));
-    EXPECT_TRUE (Vorn::readFileBytes (file, 10, bytes));
-    EXPECT_EQ (bytes.getSize(), 0u);
-}
-
-TEST (ReadFileBytes, RefusesFoldersMissingFilesAndEndlessDevices)
-{
-    juce::MemoryBlock bytes;
-    EXPECT_FALSE (Vorn::readFileBytes (juce::File::getSpecialLocation (juce::File::tempDirectory), 100, bytes));
-    EXPECT_FALSE (Vorn::readFileBytes (
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no-such-vorn-file"), 100, bytes));
-#if JUCE_LINUX || JUCE_MAC
-    EXPECT_FALSE (Vorn::readFileBytes (juce::File ("/dev/zero"), 1 << 20, bytes));
-#endif
 }

@@ -1,6 +1,6 @@
-#include "BankFile.h"
+#include "files/BankFile.h"
 #include "BoundedWait.h"
-#include "SavedState.h"
+#include "files/StateText.h"
 #include "StateTestSupport.h"
 
 #include <cstdio>
@@ -470,6 +470,17 @@ INSTANTIATE_TEST_SUITE_P (
         StateCase{"RootInOtherCase",
                   [] { return chunk (replaced (replaced (baseText(), "<Vorn ", "<vORN "), "</Vorn>", "</vORN>")); },
                   [] (VornProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 9); }},
+        StateCase{"ByteOrderMarkBeforeTheText",
+                  [] { return chunk ("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vorn program=\"3\"/>"); },
+                  [] (VornProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 3); }},
+        StateCase{"ByteOrderMarkBeforeASavedText", [] { return chunk ("\xEF\xBB\xBF" + baseText()); },
+                  [] (VornProcessor& p)
+                  {
+                      EXPECT_EQ (p.getCurrentProgram(), 9);
+                      EXPECT_EQ (value (p, row ("Osc 1 Level")), snapped (p, row ("Osc 1 Level"), 6.5f));
+                  }},
+        StateCase{"TwoByteOrderMarks", [] { return chunk ("\xEF\xBB\xBF\xEF\xBB\xBF<Vorn program=\"3\"/>"); }, {}},
+        StateCase{"OnlyAByteOrderMark", [] { return chunk ("\xEF\xBB\xBF", -1, false); }, {}},
         StateCase{"DepthAtTheLimit", [] { return deeplyNested (16); },
                   [] (VornProcessor& p) { EXPECT_EQ (p.getCurrentProgram(), 3); }},
         StateCase{"ProgramBeyondTheBank",

@@ -1,6 +1,6 @@
-#include "BankFile.h"
+#include "files/BankFile.h"
 #include "BankFileBytes.h"
-#include "SavedState.h"
+#include "files/StateText.h"
 #include "FileTestSupport.h"
 #include "StateTestSupport.h"
 

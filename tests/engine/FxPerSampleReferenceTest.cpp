@@ -12,6 +12,7 @@
 #include "FxTestSupport.h"
 #include "effects/SineSweep.h"
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -492,3 +493,78 @@ TEST_P (SweepPhaseAfterTenMinutes, ChorusAndFlangerDelaysFollowTheClosedForm)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SweepPhaseAfterTenMinutes, testing::ValuesIn (effectSampleRates));
+
+// ---------------------------------------------------------------------------------------------
+// Through silence
+
+// Noise, then seconds of silence, twice, with denormals flushed as the processor runs the
+// effects: each effect's memory becomes exactly zero and it sleeps (at quiet floor 0 only exact
+// zeros count), yet it still matches its reference: the echo exactly, the chorus and flanger
+// within their tolerance. So sleeping changes no sample, and the sweeps' phases, the write
+// positions and the glide wake up where working through the silence would have left them.
+template <typename Fast, typename Reference, typename Settings>
+void expectMatchesReferenceThroughSilence (const char* name, const Settings& first, const Settings& second, bool exact)
+{
+    SCOPED_TRACE (name);
+    const juce::ScopedNoDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    Fast fast;
+    Reference reference;
+    fast.prepare (rate);
+    reference.prepare (rate);
+
+    // Sound and silence, in seconds. The settings change between the stretches, and once more
+    // near the end of the last long silence, while the effect sleeps (the echo then glides
+    // asleep).
+    const struct
+    {
+        double seconds;
+        bool sound;
+    } stretches[] = {{0.2, false}, {0.5, true}, {5.0, false}, {0.3, true}, {5.5, false}, {0.4, true}};
+
+    Deviation deviation;
+    int b = 0;
+    for (size_t s = 0; s < std::size (stretches); ++s)
+    {
+        long done = 0;
+        const long total = (long)(stretches[s].seconds * rate);
+        for (; done < total; ++b)
+        {
+            const bool late = s == 4 && done > total * 9 / 10;
+            const auto& settings = s % 4 == 1 || late ? first : second;
+            const int n = (int)std::min<long> (blockSizes[b % std::size (blockSizes)], total - done);
+            auto in = stretches[s].sound ? noise (n, 4100u + (uint32_t)b) : std::vector<float> ((size_t)n, 0.0f);
+            auto expected = in;
+            fast.process (in.data(), n, settings);
+            reference.process (expected.data(), n, settings);
+            if (exact)
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ (in[(size_t)j], expected[(size_t)j]) << "stretch " << s << " block " << b << " sample " << j;
+            deviation.add (in, expected);
+            done += n;
+        }
+        if (!stretches[s].sound)
+            EXPECT_TRUE (fast.isAsleep()) << "after stretch " << s;
+        else
+            EXPECT_FALSE (fast.isAsleep()) << "after stretch " << s;
+    }
+    EXPECT_LE (deviation.relative(), largestTolerance);
+    EXPECT_LE (deviation.relativeRms(), rmsTolerance);
+}
+
+TEST (EffectsThroughSilence, SleepAndStillMatchTheirReferences)
+{
+    expectMatchesReferenceThroughSilence<Vorn::Chorus, ReferenceChorus> (
+        "chorus", Vorn::ChorusSettings{true, -2.0f, -3.5f, 20.0f, 4.0f, 7.0f},
+        Vorn::ChorusSettings{true, -1.0f, -4.0f, 35.0f, 2.0f, 9.0f}, false);
+    expectMatchesReferenceThroughSilence<Vorn::Chorus, ReferenceChorus> (
+        "chorus switched off in the silence", Vorn::ChorusSettings{true, -2.0f, -3.5f, 20.0f, 4.0f, 7.0f},
+        Vorn::ChorusSettings{false, -1.0f, -4.0f, 35.0f, 2.0f, 9.0f}, false);
+    expectMatchesReferenceThroughSilence<Vorn::Flanger, ReferenceFlanger> (
+        "flanger", Vorn::FlangerSettings{true, -1.5f, 4.0f, 8.0f}, Vorn::FlangerSettings{true, 1.0f, 3.0f, 6.0f}, false);
+    expectMatchesReferenceThroughSilence<Vorn::Flanger, ReferenceFlanger> (
+        "flanger switched off in the silence", Vorn::FlangerSettings{true, -1.5f, 4.0f, 8.0f},
+        Vorn::FlangerSettings{false, 1.0f, 3.0f, 6.0f}, false);
+    expectMatchesReferenceThroughSilence<Vorn::Echo, ReferenceEcho> (
+        "echo", Vorn::EchoSettings{true, 0.05f, 3.0f, 6.0f}, Vorn::EchoSettings{true, 0.02f, 2.0f, 4.0f}, true);
+}

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P (Denormals, ReverbTankMatchesFramework, testing::Values
                           [] (const auto& info) { return info.param ? "Flushed" : "Kept"; });
 
 // The effect as the processor drives it: switched on and off, size, damping and mix changing,
-// blocks of any length, prepared again at other rates, for minutes of sound.
+// blocks of any length and of silence, prepared again at other rates, for minutes of sound.
 TEST (Reverb, MatchesTheFrameworkReverbSampleForSample)
 {
     std::mt19937 random (77u);
@@ -162,6 +162,8 @@ TEST (Reverb, MatchesTheFrameworkReverbSampleForSample)
 
         const int n = random() % 8 == 0 ? (int)(random() % 3001) : (int)(random() % 600);
         auto expected = noise (std::max (n, 1), 5000u + (uint32_t)step);
+        if (random() % 4 == 0) // silence, which a freshly prepared reverb sleeps through
+            std::fill (expected.begin(), expected.end(), 0.0f);
         auto actual = expected;
         framework.process (expected.data(), n, settings);
         reverb.process (actual.data(), n, settings);

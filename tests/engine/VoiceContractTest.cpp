@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -224,10 +225,29 @@ struct Spread
     double largestSample = 0.0; // a single sample's difference over the plain render's RMS
 };
 
+// How many of `count` random patches to play: all of them, unless VORN_TEST_RANDOM_PATCHES names a
+// smaller share in per cent. The aarch64 build's tests run under an emulator, tens of times slower,
+// and play a share (tools/arm64/test.sh); the first patches of the full set, at least one.
+int patchesToPlay (int count)
+{
+    const char* share = std::getenv ("VORN_TEST_RANDOM_PATCHES");
+    if (share == nullptr || *share == '\0')
+        return count;
+    const long percent = std::strtol (share, nullptr, 10);
+    if (percent >= 100 || percent <= 0)
+        return count;
+    return std::max (1, (int)(count * percent / 100));
+}
+
 // Renders `count` random patches at three rates with the plain render once and with the lanes
 // on every instruction set, and checks each difference against the bounds.
 void compareRandomPatches (unsigned firstSeed, int count, bool syncOrFm, double rmsBound, double sampleBound)
 {
+    if (const int played = patchesToPlay (count); played < count)
+    {
+        std::cout << "playing " << played << " of the " << count << " random patches (VORN_TEST_RANDOM_PATCHES)\n";
+        count = played;
+    }
     std::vector<VoicePath> paths;
     for (auto path : voicePaths())
         if (Vorn::voicePathAvailable (path))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -26,7 +27,7 @@ namespace
 // Counts the floats in which two builds differ (tables, frames and offsets).
 size_t differingFloats (const Vorn::Wavetables& a, const Vorn::Wavetables& b)
 {
-    const auto differing = [] (const std::vector<float>& x, const std::vector<float>& y)
+    const auto differing = [] (const Vorn::TableSamples& x, const Vorn::TableSamples& y)
     {
         if (x.size() != y.size())
             return x.size() + y.size();
@@ -63,6 +64,47 @@ bool runsUnderAddressSanitizer()
 #endif
 }
 
+// Death tests here run their statement in a process that has built no tables yet. A program that
+// runs only this one test has built none, and a copy of it made by fork() ("fast") will do, as it
+// must under a user-mode emulator, where the program cannot start itself again (the aarch64 build's
+// tests run under qemu-user, one test per process). A program running several tests starts itself
+// again for this test alone ("threadsafe").
+void runDeathTestsInAFreshProcess()
+{
+    const bool alone = ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+    GTEST_FLAG_SET (death_test_style, alone ? "fast" : "threadsafe");
+}
+
+#if !defined(_WIN32)
+// Whether a cap on the address space holds: a user-mode emulator accepts the cap but keeps it from
+// the program, since it would limit the emulator itself. Capped a little above what the process
+// holds, a far larger mapping must fail.
+bool addressSpaceCapHolds()
+{
+    rlimit original{};
+    if (getrlimit (RLIMIT_AS, &original) != 0)
+        return false;
+    long pages = 0;
+    if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    rlimit capped = original;
+    capped.rlim_cur = (rlim_t)(pages * sysconf (_SC_PAGESIZE) + (16 << 20));
+    if (pages <= 0 || setrlimit (RLIMIT_AS, &capped) != 0)
+        return false;
+    const size_t large = size_t{1} << 30;
+    void* mapped = mmap (nullptr, large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    setrlimit (RLIMIT_AS, &original);
+    if (mapped == MAP_FAILED)
+        return true;
+    munmap (mapped, large);
+    return false;
+}
+#endif
+
 } // namespace
 
 TEST (WavetablesBuild, ThreadCountDoesNotChangeABit)
@@ -85,7 +127,7 @@ TEST (WavetablesBuild, GetAndTryGetReturnTheSameObject)
 // Runs in a fresh process, so that the threads really race for the first build.
 TEST (WavetablesBuild, ConcurrentFirstCallersShareOneBuild)
 {
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    runDeathTestsInAFreshProcess();
     EXPECT_EXIT (
         {
             constexpr int numCallers = 6;
@@ -122,8 +164,10 @@ TEST (WavetablesBuild, FailedBuildReportsNullAndIsRetried)
 #else
     if (runsUnderAddressSanitizer())
         GTEST_SKIP() << "the sanitizer's shadow memory cannot run under a capped address space";
+    if (!addressSpaceCapHolds())
+        GTEST_SKIP() << "a cap on the address space does not hold here (a user-mode emulator)";
 
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    runDeathTestsInAFreshProcess();
     EXPECT_EXIT (
         {
 #if defined(__GLIBC__)

@@ -1,4 +1,4 @@
-#include "Params.h"
+#include "params/Params.h"
 #include "Vst3InterfaceHost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -22,8 +22,8 @@
 // changes during playback. The host here does what the VST3 SDK asks of a host, the way Ardour 7
 // does it: it passes the controller's edits (performEdit) on to the processor with its next block,
 // passes the processor's output parameter changes on to the controller, and after restartComponent
-// with kParamValuesChanged re-reads every value. Its own controls follow performEdit and that
-// re-read.
+// with kParamValuesChanged re-reads every value. Its own controls follow performEdit, the output
+// parameter changes and that re-read.
 //
 // After each sequence, the values the controller reports, the values in a fresh saved state and the
 // host's controls must agree, and a render must match that of a fresh instance restored from the
@@ -232,7 +232,10 @@ public:
         playedSamples += blockSize;
 
         for (const auto& [id, value] : output.lastValues())
+        {
             controller->setParamNormalized (id, value);
+            hostValues[id] = value;
+        }
 
         return left;
     }

@@ -4,8 +4,8 @@
 # headers: Debian's framework package leaves its bundled copies out, and Debian has no MinGW build
 # of either. Does nothing when <prefix> already holds both.
 #   image-libs.sh <prefix>
-# The source package lists go into a private apt folder under <prefix>, so the machine's apt
-# configuration is left as it is.
+# The source package lists go into a private apt folder under <prefix> (tools/debian-source.sh), so
+# the machine's apt configuration is left as it is.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 prefix="$(mkdir -p "$1" && cd "$1" && pwd)"
@@ -14,36 +14,8 @@ stamp="$prefix/.complete"
 
 work="$prefix/work"
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat >"$work/apt/sources.list" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-EOF
-apt_options=(
-    -o "Dir::Etc::sourcelist=$work/apt/sources.list" -o "Dir::Etc::sourceparts=-"
-    -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-    -o "APT::Sandbox::User=root" -q)
-apt-get "${apt_options[@]}" update >/dev/null
-
-# Unpacks the newest version of a source package that the registry actually serves (a version
-# can be listed before its files reach the mirror) and prints its folder.
-fetch_source() {
-    local package="$1" version
-    for version in $(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
-                     sort -u | sort -r -V); do
-        if (cd "$work/src" && apt-get "${apt_options[@]}" source "$package=$version" >"$work/$package.log" 2>&1); then
-            find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1
-            return 0
-        fi
-        echo "$package $version could not be fetched, trying an older one" >&2
-    done
-    echo "no version of $package could be fetched" >&2
-    cat "$work/$package.log" >&2
-    return 1
-}
+source "$here/../debian-source.sh"
+debian_source_setup "$work"
 
 cmake_common=(
     -G Ninja -DCMAKE_BUILD_TYPE=Release
