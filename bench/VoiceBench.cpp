@@ -1,8 +1,9 @@
 // Render cost of the voices: nanoseconds per voice-sample for a light voice (one saw through one
 // ladder filter) and for 1, 4, 8 and 9 heavy voices (three morphing oscillators with FM and sync,
 // ring, noise, two ladder filters, every envelope and three LFOs modulating) on each instruction
-// set, with the real-time factor at 48 kHz (seconds of audio per second of computing). As in the
-// audio callback, denormals are flushed. Run pinned to one core (taskset -c N).
+// set compiled into the build (the "path" in the name: BM_VoiceHeavy/path:avx2/voices:8), with
+// the real-time factor at 48 kHz (seconds of audio per second of computing). As in the audio
+// callback, denormals are flushed. Run pinned to one core (taskset -c N).
 
 #include "synth/Synth.h"
 #include "synth/VoicePaths.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64)
@@ -87,25 +89,32 @@ void renderVoices (benchmark::State& state, void (*makePatch) (Patch&), int voic
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
-void BM_VoiceLight (benchmark::State& state)
+// Renders with the path, and afterwards goes back to the one before.
+void onPath (benchmark::State& state, const Vorn::VoicePath& path, void (*makePatch) (Patch&), int voices)
 {
-    renderVoices (state, lightPatch, 1);
-}
-
-// Arguments: the instruction set (0 scalar, 1 SSE2, 2 AVX2) and the number of voices.
-void BM_VoiceHeavy (benchmark::State& state)
-{
-    const auto path = static_cast<Vorn::VoicePath> (state.range (0));
     const auto previous = Vorn::voicePath();
     if (!Vorn::selectVoicePath (path))
     {
         state.SkipWithError ("instruction set not available here");
         return;
     }
-    renderVoices (state, heavyPatch, static_cast<int> (state.range (1)));
+    renderVoices (state, makePatch, voices);
     Vorn::selectVoicePath (previous);
 }
-} // namespace
 
-BENCHMARK (BM_VoiceLight);
-BENCHMARK (BM_VoiceHeavy)->ArgNames ({"path", "voices"})->ArgsProduct ({{0, 1, 2}, {1, 4, 8, 9}});
+// BM_VoiceLight/path:NAME and BM_VoiceHeavy/path:NAME/voices:N for every compiled path.
+const bool registered = []
+{
+    for (const auto& path : Vorn::compiledVoicePaths())
+    {
+        const std::string onName = std::string ("/path:") + path.name;
+        benchmark::RegisterBenchmark (("BM_VoiceLight" + onName).c_str(),
+                                      [path] (benchmark::State& state) { onPath (state, path, lightPatch, 1); });
+        for (int voices : {1, 4, 8, 9})
+            benchmark::RegisterBenchmark (("BM_VoiceHeavy" + onName + "/voices:" + std::to_string (voices)).c_str(),
+                                          [path, voices] (benchmark::State& state)
+                                          { onPath (state, path, heavyPatch, voices); });
+    }
+    return true;
+}();
+} // namespace

@@ -12,6 +12,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libhwy-dev
     xvfb xauth libxtst-dev
     clang libclang-rt-14-dev
 )

@@ -4,8 +4,10 @@
 // divides the difference of the counts by the voice-samples between them; counting starts in
 // vorn_render_blocks, after the wave tables' build and the voices' start.
 //   vorn_voice_work <path> <voices> <blocks>
-// path: the instruction set as VoicePath numbers it (0 scalar, ...); voices: 1 to 9 held voices
-// (nine is past the poly limit, as in the benchmark); blocks: blocks of 512 samples, in slices of 32.
+//   vorn_voice_work --paths
+// path: the instruction set by its name ("scalar", "neon", ...); voices: 1 to 9 held voices (nine
+// is past the poly limit, as in the benchmark); blocks: blocks of 512 samples, in slices of 32.
+// --paths lists the compiled paths this processor can run, one a line.
 
 #include "synth/Synth.h"
 #include "synth/VoicePaths.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -46,22 +49,29 @@ extern "C" __attribute__ ((noinline)) double vorn_render_blocks (Vorn::Synth& sy
 int main (int argc, char** argv)
 {
 
+    if (argc == 2 && std::strcmp (argv[1], "--paths") == 0)
+    {
+        for (const auto& path : Vorn::compiledVoicePaths())
+            if (Vorn::voicePathAvailable (path))
+                std::printf ("%s\n", path.name);
+        return 0;
+    }
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <path> <voices> <blocks>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <path> <voices> <blocks>, or %s --paths\n", argv[0], argv[0]);
         return 2;
     }
-    const int path = std::atoi (argv[1]);
+    const Vorn::VoicePath* path = Vorn::findVoicePath (argv[1]);
     const int voices = std::atoi (argv[2]);
     const int blocks = std::atoi (argv[3]);
-    if (path < 0 || voices < 1 || voices > 9 || blocks < 0)
+    if (voices < 1 || voices > 9 || blocks < 0)
     {
-        std::fprintf (stderr, "path from 0, voices from 1 to 9, blocks from 0\n");
+        std::fprintf (stderr, "voices from 1 to 9, blocks from 0\n");
         return 2;
     }
-    if (!Vorn::selectVoicePath (static_cast<Vorn::VoicePath> (path)))
+    if (path == nullptr || !Vorn::selectVoicePath (*path))
     {
-        std::fprintf (stderr, "instruction set %d not available here\n", path);
+        std::fprintf (stderr, "instruction set %s not available here\n", argv[1]);
         return 3;
     }
 
@@ -72,6 +82,6 @@ int main (int argc, char** argv)
     for (int i = 0; i < voices; ++i)
         synth.voice (i).start (36 + 5 * i, st);
     const double sum = vorn_render_blocks (synth, st, blocks);
-    std::printf ("%d blocks of %d voices on path %d: %g\n", blocks, voices, path, sum);
+    std::printf ("%d blocks of %d voices on path %s: %g\n", blocks, voices, path->name, sum);
     return 0;
 }

@@ -4,11 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
+#include <string>
+
 // The processor's audio callback as a host drives it: a heavy patch on all 9 voices, the echo
 // then reverb route, blocks of 512, 64 and 32 samples at 48 kHz, on each instruction set of the
-// voices; and the default program (program 0, its effects as it has them) idle and through the
-// silence after a note. The "realtime" counter is the real-time factor: seconds of audio rendered
-// per second of processing on one core. Run pinned to one core (taskset -c N).
+// voices compiled into the build (processBlockHeavyPatchNineVoices/block:512/path:avx2); and the
+// default program (program 0, its effects as it has them) idle and through the silence after a
+// note. The "realtime" counter is the real-time factor: seconds of audio rendered per second of
+// processing on one core. Run pinned to one core (taskset -c N). --voice_path=NAME renders every
+// benchmark of the program, the factory programs' among them, with that instruction set.
 
 namespace
 {
@@ -79,11 +84,8 @@ void addNotes (juce::MidiBuffer& midi)
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8)100), 0);
 }
 
-// Arguments: the block size and the voices' instruction set (0 scalar, 1 SSE2, 2 AVX2).
-void processBlockHeavyPatchNineVoices (benchmark::State& state)
+void processBlockHeavyPatchNineVoices (benchmark::State& state, int blockSize, const Vorn::VoicePath& path)
 {
-    const int blockSize = static_cast<int> (state.range (0));
-    const auto path = static_cast<Vorn::VoicePath> (state.range (1));
     const auto previous = Vorn::voicePath();
     if (!Vorn::selectVoicePath (path))
     {
@@ -118,10 +120,45 @@ void processBlockHeavyPatchNineVoices (benchmark::State& state)
     Vorn::selectVoicePath (previous);
 }
 
-BENCHMARK (processBlockHeavyPatchNineVoices)
-    ->ArgNames ({"block", "path"})
-    ->ArgsProduct ({{512, 64, 32}, {0, 1, 2}})
-    ->Unit (benchmark::kMicrosecond);
+const bool registered = []
+{
+    for (int block : {512, 64, 32})
+        for (const auto& path : Vorn::compiledVoicePaths())
+            benchmark::RegisterBenchmark (("processBlockHeavyPatchNineVoices/block:" + std::to_string (block) +
+                                           "/path:" + path.name)
+                                              .c_str(),
+                                          [block, path] (benchmark::State& state)
+                                          { processBlockHeavyPatchNineVoices (state, block, path); })
+                ->Unit (benchmark::kMicrosecond);
+    return true;
+}();
+
+// Takes --voice_path=NAME out of the arguments and renders with that path; false when the path
+// is unknown or not available here.
+bool chooseVoicePath (int& argc, char** argv)
+{
+    const std::string flag = "--voice_path=";
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind (flag, 0) != 0)
+            continue;
+        const auto* path = Vorn::findVoicePath (arg.substr (flag.size()).c_str());
+        if (path == nullptr || !Vorn::selectVoicePath (*path))
+        {
+            std::fprintf (stderr, "no voice path %s here; paths:", arg.substr (flag.size()).c_str());
+            for (const auto& p : Vorn::compiledVoicePaths())
+                std::fprintf (stderr, " %s%s", p.name, Vorn::voicePathAvailable (p) ? "" : " (not on this processor)");
+            std::fprintf (stderr, "\n");
+            return false;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return true;
+}
 
 constexpr int silenceBlock = 512;
 
@@ -203,6 +240,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     if (runFirstChordChild())
         return 0;
+    if (!chooseVoicePath (argc, argv))
+        return 1;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

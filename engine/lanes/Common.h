@@ -31,9 +31,9 @@ inline void storeWhere (std::uint32_t* p, I x, M keep) noexcept
     storeWhere (reinterpret_cast<std::int32_t*> (p), x, keep);
 }
 
-inline void storeWhere (double* p, D x, M keep) noexcept
+inline void storeWhere (double* p, D x, MD keep) noexcept
 {
-    storeD (p, select (widen (keep), x, loadD (p)));
+    storeD (p, select (keep, x, loadD (p)));
 }
 
 inline I loadU (const std::uint32_t* p) noexcept

@@ -1,9 +1,10 @@
-// The entry points of one instruction set's lane code, from the lane kernel above them.
+// The entry point of one width's lane code for the tests of the vector math, from the lane
+// kernel above it.
 //
 // This file is a kernel fragment: it has no include guard and is included last inside the
-// namespace of one instruction set (see lanes/Scalar.cpp, Sse2.cpp, Avx2.cpp).
+// namespace of one width of one instruction set (see lanes/Kernels.cpp).
 
-inline F evaluateLanes (VectorMathFunction f, F x) noexcept
+VORN_LANE_INLINE F evaluateLanes (VectorMathFunction f, F x) noexcept
 {
     switch (f)
     {
@@ -11,8 +12,8 @@ inline F evaluateLanes (VectorMathFunction f, F x) noexcept
         return preciseExp2 (x);
     case VectorMathFunction::closeExp2:
         return closeExp2 (x);
-    case VectorMathFunction::fastSin:
-        return fastSin (x);
+    case VectorMathFunction::sine:
+        return sine (x);
     case VectorMathFunction::fastExp2:
         return fastExp2 (x);
     case VectorMathFunction::fastTan:
@@ -25,6 +26,7 @@ inline F evaluateLanes (VectorMathFunction f, F x) noexcept
     return x;
 }
 
+// out[i] = f (in[i]) for i = 0 .. n - 1, laneWidth at a time.
 inline void evaluate (VectorMathFunction f, const float* in, float* out, int n) noexcept
 {
     for (int i = 0; i < n; i += laneWidth)
@@ -36,14 +38,4 @@ inline void evaluate (VectorMathFunction f, const float* in, float* out, int n) 
         for (int l = 0; l < laneWidth && i + l < n; ++l)
             out[i + l] = lanes[l];
     }
-}
-
-// Renders every group of laneWidth lanes that holds a sounding voice (bit l of activeLanes).
-inline void renderGroups (VoiceLanes& v, const SliceSetup& st, float* out, int start, int count,
-                          unsigned activeLanes) noexcept
-{
-    const unsigned groupBits = (1u << laneWidth) - 1u;
-    for (int lane0 = 0; lane0 < voiceLaneCapacity; lane0 += laneWidth)
-        if ((activeLanes >> lane0) & groupBits)
-            renderGroup (v, st, out, start, count, lane0);
 }

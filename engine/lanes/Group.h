@@ -92,11 +92,11 @@ inline GroupState loadGroup (const VoiceLanes& v, int lane0) noexcept
     return g;
 }
 
-inline void storeGroup (VoiceLanes& v, int lane0, const GroupState& g, M keep) noexcept
+inline void storeGroup (VoiceLanes& v, int lane0, const GroupState& g, M keep, MD keepDouble) noexcept
 {
     storeWhere (&v.pitch[lane0], g.pitch, keep);
     for (int k = 0; k < 4; ++k)
-        storeWhere (&v.phase[k][lane0], g.phase[k], keep);
+        storeWhere (&v.phase[k][lane0], g.phase[k], keepDouble);
     for (int k = 0; k < numEnvelopes; ++k)
     {
         storeEnvelope (v, k, lane0, g.env[k], keep);
@@ -132,7 +132,7 @@ struct SourceScratch
     F fmSine[chunkLength];                 // oscillator 1's 5 sin (2 pi phase)
     F inc[chunkLength];                    // the oscillator's increment
     F phase[chunkLength];                  // the oscillator's phase, in single precision
-    M wrapped[chunkLength];                // oscillator 1 wrapped
+    MD wrapped[chunkLength];               // oscillator 1 wrapped
     F syncFraction[chunkLength];           // oscillator 1's phase after a wrap
     F syncInc[chunkLength];                // oscillator 1's increment
     F oscOut[numOscillators][chunkLength]; // table values times 5, where the ring reads them
@@ -179,8 +179,8 @@ inline void runEnvelopes (GroupState& state, const SliceSetup& st, M active, int
 
     for (int k = 0; k < numEnvelopes; ++k)
     {
-        counting[k] = maskBits (countersRunning (env[k]) & active) != 0;
-        steady[k] = !counting[k] && maskBits (levelMoving (env[k]) & active) == 0;
+        counting[k] = anyTrue (countersRunning (env[k]) & active);
+        steady[k] = !counting[k] && !anyTrue (levelMoving (env[k]) & active);
     }
 
     for (int i = 0; i < n; ++i)
@@ -220,7 +220,7 @@ inline void runModulation (GroupState& state, const SliceSetup& st, M active, in
     for (int k = 0; k < numLfos; ++k)
     {
         I delay = state.lfoDelay[k];
-        const bool waiting = maskBits ((delay > splatInt (0)) & active) != 0;
+        const bool waiting = anyTrue ((delay > splatInt (0)) & active);
         const float* lfo = st.lfo[k];
 
         if (st.mod.used[firstLfoSource + k])
@@ -311,7 +311,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
             const F inc = c.inc[i];
 
             if (sync)
-                syncPhase (phase, {widen (c.wrapped[i]), c.syncFraction[i], c.syncInc[i]}, inc);
+                syncPhase (phase, {c.wrapped[i], c.syncFraction[i], c.syncInc[i]}, inc);
 
             c.phase[i] = toFloat (phase);
 
@@ -319,7 +319,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
 
             if (leaveSync)
             {
-                c.wrapped[i] = narrow (wrapped);
+                c.wrapped[i] = wrapped;
                 c.syncFraction[i] = toFloat (phase);
                 c.syncInc[i] = inc;
             }
@@ -330,7 +330,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
 
     if (k == 0 && st.fmSine)
         for (int i = 0; i < n; ++i)
-            c.fmSine[i] = splat (5.0f) * fastSin (splat (twoPi) * c.phase[i]);
+            c.fmSine[i] = splat (5.0f) * sine (splat (twoPi) * c.phase[i]);
 
     if (!o.heard)
         return;
@@ -340,7 +340,7 @@ inline void runOscillator (GroupState& state, const SliceSetup& st, int k, int n
     bool morphSteady = o.morph;
     if (morphSteady && shapeMod != nullptr)
         for (int i = 1; i < n && morphSteady; ++i)
-            morphSteady = maskBits (shapeMod[i] == shapeMod[0]) == (1 << laneWidth) - 1;
+            morphSteady = allTrue (shapeMod[i] == shapeMod[0]);
     if (morphSteady)
         steadyMorph = morphPointOf (o, shapeOf (shapeMod != nullptr ? shapeMod[0] : zero, o.shape));
 
@@ -449,6 +449,7 @@ struct GroupRender
             if (v.active[lane0 + l])
                 bits |= 1 << l;
         active = maskOfBits (bits);
+        activeDouble = doubleMaskOfBits (bits);
         for (int k = 0; k < numOscillators; ++k)
             increments.osc[k] = loadIncrements (v, k, lane0);
         increments.sub = loadIncrements (v, 3, lane0);
@@ -492,7 +493,7 @@ struct GroupRender
             M awake = filterAwake (state.filter[l]);
             for (int i = 0; i < n; ++i)
                 awake = awake | (in.bus[l][i] != zero);
-            running[l] = maskBits (awake & active) != 0;
+            running[l] = anyTrue (awake & active);
 
             if (!running[l])
                 continue;
@@ -526,7 +527,7 @@ struct GroupRender
     // envelope in sustain, costs nothing from sample to sample.
     VORN_LANE_INLINE void setCutoff (const SliceSetup& st, int l, F volts) noexcept
     {
-        if (maskBits ((volts != cutoff[l]) & active) == 0)
+        if (!anyTrue ((volts != cutoff[l]) & active))
             return;
         cutoff[l] = volts;
         setCoefficients (st, l, volts);
@@ -556,7 +557,7 @@ struct GroupRender
         for (int i = 0; i < n; ++i)
         {
             const F volts = base + in.cutoff[l][i];
-            if (maskBits ((volts != known) & active) != 0)
+            if (anyTrue ((volts != known) & active))
             {
                 known = volts;
                 F s, c;
@@ -604,21 +605,13 @@ struct GroupRender
         state.ladderGain[1] = gain1;
     }
 
-    // Each voice's output into the mix, voice by voice, as the plain render adds them: laneWidth
+    // Each voice's output into the mix, voice by voice, as the plain render adds them: mixWidth
     // samples at a time, the outputs turned from one row per sample into one column per voice.
     void mix (float* out, int s0, int n) const noexcept
     {
         int i = 0;
-        for (; i + laneWidth <= n; i += laneWidth)
-        {
-            F voice[laneWidth];
-            columnsOf (y[i], voice);
-            F sum = loadF (out + s0 + i);
-            for (int l = 0; l < laneWidth; ++l)
-                if ((bits >> l) & 1)
-                    sum = sum + voice[l];
-            storeF (out + s0 + i, sum);
-        }
+        for (; i + mixWidth <= n; i += mixWidth)
+            addColumns (y[i], (unsigned)bits, out + s0 + i);
 
         for (int l = 0; l < laneWidth; ++l)
             if ((bits >> l) & 1)
@@ -629,7 +622,7 @@ struct GroupRender
     // The state back into the lanes of the sounding voices.
     void finish() noexcept
     {
-        storeGroup (v, lane0, state, active);
+        storeGroup (v, lane0, state, active, activeDouble);
         for (int k = 0; k < numOscillators; ++k)
             storeIncrements (v, k, lane0, increments.osc[k], active);
         storeIncrements (v, 3, lane0, increments.sub, active);
@@ -639,6 +632,7 @@ struct GroupRender
     int lane0;
     int bits = 0;
     M active;
+    MD activeDouble;
     GroupState state;
     IncrementCaches increments;
     FilterInput in;
@@ -649,7 +643,7 @@ struct GroupRender
     SvfCoefficients svf[numFilters];
     LadderCoefficients ladderAt[numFilters][chunkLength]; // per sample, for a modulated cutoff
     SvfCoefficients svfAt[numFilters][chunkLength];
-    alignas (32) float y[chunkLength][laneWidth];
+    alignas (64) float y[chunkLength][laneWidth];
 };
 
 // Renders count samples of the group of lanes lane0 .. lane0 + laneWidth - 1.

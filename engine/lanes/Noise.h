@@ -16,7 +16,7 @@ struct NoiseLanes
 VORN_LANE_INLINE F whiteNoise (I& rng) noexcept
 {
     rng = mulLow (rng, splatInt (1664525)) + splatInt (1013904223);
-    return toFloat (shiftRightLogical (rng, 8)) * splat (1.0f / 8388608.0f) - splat (1.0f);
+    return toFloat (shiftRightLogical<8> (rng)) * splat (1.0f / 8388608.0f) - splat (1.0f);
 }
 
 // One sample of pink noise from white noise w (voice/Noise.h's pinkNoise).

@@ -29,16 +29,15 @@ struct IncrementCache
 
     VORN_LANE_INLINE F operator() (F v, F sampleRate) noexcept
     {
-        const M all = maskOfBits ((1 << laneWidth) - 1);
         const M moved = andNot (v != volts, volts != volts); // a new pitch, where one was known
-        if (maskBits (moved) != 0)
+        if (anyTrue (moved))
             inc = select (moved, incrementOf<closeExp2> (v, sampleRate), inc);
 
         precise = andNot (precise, v != volts);
         volts = v;
 
-        const M stale = andNot (andNot (all, precise), moved); // unknown, or held still since it moved
-        if (maskBits (stale) != 0)
+        const M stale = andNot (andNot (allLanes(), precise), moved); // unknown, or held still since it moved
+        if (anyTrue (stale))
         {
             inc = select (stale, incrementOf<preciseExp2> (v, sampleRate), inc);
             precise = precise | stale;
@@ -50,9 +49,8 @@ struct IncrementCache
 
 inline IncrementCache loadIncrements (const VoiceLanes& v, int k, int lane0) noexcept
 {
-    const M all = maskOfBits ((1 << laneWidth) - 1);
     return {loadF (&v.incrementVolts[k][lane0]), loadF (&v.increment[k][lane0]),
-            andNot (all, loadI (&v.incrementPrecise[k][lane0]) == splatInt (0))};
+            andNot (allLanes(), loadI (&v.incrementPrecise[k][lane0]) == splatInt (0))};
 }
 
 inline void storeIncrements (VoiceLanes& v, int k, int lane0, const IncrementCache& c, M keep) noexcept
@@ -71,7 +69,7 @@ VORN_LANE_INLINE I mipLevelOf (F inc) noexcept
 {
     const I x = bitsOf (max (splat (levelReferenceRate) * inc, splat (1.0f)));
     constexpr std::int32_t threshold = 0x3fbb8000 + 1 - (4 << 23); // 1.46484375's bits, less 4 octaves
-    const I level = shiftRightLogical (x - splatInt (threshold), 23) - splatInt (7);
+    const I level = shiftRightLogical<23> (x - splatInt (threshold)) - splatInt (7);
     return clampInt (level, 0, numWaveLevels - 1);
 }
 
@@ -91,7 +89,7 @@ VORN_LANE_INLINE TablePoint tablePoint (F x) noexcept
 
 VORN_LANE_INLINE I levelOffset (I level) noexcept
 {
-    return shiftLeft (level, 11) + level; // level * 2049
+    return shiftLeft<11> (level) + level; // level * 2049
 }
 
 // Linear interpolation in one table, or per lane in the frame `row` of a list of tables.
@@ -142,17 +140,16 @@ VORN_LANE_INLINE MorphPoint morphPointOf (const OscSetup& o, F shape) noexcept
 {
     MorphPoint p;
     if (o.numFrames < 2) // the base table alone
-        return {splatInt (0), splat (0.0f), splat (0.0f) != splat (0.0f), false, {o.rows[0], nullptr}};
+        return {splatInt (0), splat (0.0f), noLanes(), false, {o.rows[0], nullptr}};
     const F position = clampOrLow (shape * splat (0.1f), 0.0f, 1.0f) * splat ((float)(o.numFrames - 1));
     p.frame = min (truncate (position), splatInt (o.numFrames - 2));
     p.fraction = position - toFloat (p.frame);
     p.between = p.fraction > splat (0.0f);
-    p.anyBetween = maskBits (p.between) != 0;
-    alignas (32) std::int32_t frames[laneWidth];
-    storeI (frames, p.frame);
-    const bool same = maskBits (p.frame == splatInt (frames[0])) == (1 << laneWidth) - 1;
-    p.sameRows[0] = same ? o.rows[frames[0]] : nullptr;
-    p.sameRows[1] = same ? o.rows[frames[0] + 1] : nullptr;
+    p.anyBetween = anyTrue (p.between);
+    const std::int32_t first = valueOf (p.frame);
+    const bool same = allTrue (p.frame == splatInt (first));
+    p.sameRows[0] = same ? o.rows[first] : nullptr;
+    p.sameRows[1] = same ? o.rows[first + 1] : nullptr;
     return p;
 }
 

@@ -15,7 +15,6 @@ constexpr int samplesWidth = Samples::laneWidth;
 static_assert (soloChunk % samplesWidth == 0);
 
 using SF = Samples::F;
-using SM = Samples::M;
 
 // What the steps of a chunk hand to one another, one plain float per sample. volts and subVolts
 // hold the sample before the chunk in their first entry.
@@ -54,13 +53,16 @@ struct SoloFilter
 
     Single::LadderCoefficients ladderAt (int i) const noexcept
     {
-        return {{coefficient[0][i]}, {coefficient[1][i]}, {coefficient[2][i]},
-                {coefficient[3][i]}, {coefficient[4][i]}, {coefficient[5][i]}};
+        using Single::splat;
+        return {splat (coefficient[0][i]), splat (coefficient[1][i]), splat (coefficient[2][i]),
+                splat (coefficient[3][i]), splat (coefficient[4][i]), splat (coefficient[5][i])};
     }
 
     Single::SvfCoefficients svfAt (int i) const noexcept
     {
-        return {{coefficient[6][i]}, {coefficient[7][i]}, {coefficient[8][i]}, {coefficient[9][i]}};
+        using Single::splat;
+        return {splat (coefficient[6][i]), splat (coefficient[7][i]), splat (coefficient[8][i]),
+                splat (coefficient[9][i])};
     }
 };
 
@@ -75,7 +77,7 @@ inline bool allEqual (const float* x, int n, float value) noexcept
     const SF v = Samples::splat (value);
     int i = 0;
     for (; i + samplesWidth <= n; i += samplesWidth)
-        if (Samples::maskBits (at (x, i) == v) != (1 << samplesWidth) - 1)
+        if (!Samples::allTrue (at (x, i) == v))
             return false;
     for (; i < n; ++i)
         if (!(x[i] == value))
@@ -92,32 +94,52 @@ inline void fill (float* x, int n, float value) noexcept
 
 // Steps 1 to 3 (runEnvelopes): counters, glide, envelope steps and outputs. An envelope without
 // running counters that sits in sustain or idle repeats one value, and a pitch without glide is the
-// target throughout: those fill the chunk at once; the rest goes sample by sample.
+// target throughout: those fill the chunk at once. An envelope that moves goes sample by sample
+// with the plain envelope of voice/Envelope.h, whose operations the lanes repeat lane by lane
+// (lanes/Envelopes.h), and which one voice steps more cheaply than a vector of one lane.
 inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int n, SoloScratch& c) noexcept
 {
     using namespace Single;
-    bool counting[numEnvelopes], steady[numEnvelopes];
-    bool allSteady = true;
 
     for (int k = 0; k < numEnvelopes; ++k)
     {
         EnvelopeLanes& env = state.env[k];
-        counting[k] = maskBits (countersRunning (env)) != 0;
-        steady[k] = !counting[k] && maskBits (levelMoving (env)) == 0;
-        allSteady = allSteady && steady[k];
+        const EnvSetup& setup = st.env[k];
+        const bool counting = anyTrue (countersRunning (env));
 
-        if (steady[k])
+        if (!counting && !anyTrue (levelMoving (env)))
         {
-            stepEnvelope (env, st.env[k]);
-            fill (c.env[k], n, envelopeOutput (env, st.env[k].inverted).v);
+            stepEnvelope (env, setup);
+            fill (c.env[k], n, valueOf (envelopeOutput (env, setup.inverted)));
+            continue;
         }
+
+        EnvState e;
+        e.stage = valueOf (env.stage);
+        e.level = valueOf (env.level);
+        e.delayCount = valueOf (env.delayCount);
+        e.releaseCount = valueOf (env.releaseCount);
+        e.attackStep = setup.attackStep;
+        e.decayCoef = setup.decayCoef;
+        e.releaseCoef = setup.releaseCoef;
+        e.sustain = setup.sustain;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (counting)
+                e.tickCounters();
+            e.step();
+            c.env[k][i] = e.output (setup.inverted);
+        }
+
+        env = {splatInt (e.stage), splat (e.level), splatInt (e.delayCount), splatInt (e.releaseCount)};
     }
 
     const F target = state.targetPitch + splat (st.bend);
 
     if (!st.glideOn)
     {
-        fill (c.pitch, n, target.v);
+        fill (c.pitch, n, valueOf (target));
         state.pitch = target;
     }
     else
@@ -127,31 +149,10 @@ inline void soloEnvelopes (Single::GroupState& state, const SliceSetup& st, int 
         for (int i = 0; i < n; ++i)
         {
             pitch = pitch + (target - pitch) * glideCoef;
-            c.pitch[i] = pitch.v;
+            c.pitch[i] = valueOf (pitch);
         }
         state.pitch = pitch;
     }
-
-    if (allSteady)
-        return;
-
-    EnvelopeLanes env[numEnvelopes]{state.env[0], state.env[1], state.env[2]};
-
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < numEnvelopes; ++k)
-        {
-            if (steady[k])
-                continue;
-            if (counting[k])
-                tickCounters (env[k]);
-            stepEnvelope (env[k], st.env[k]);
-            c.env[k][i] = envelopeOutput (env[k], st.env[k].inverted).v;
-        }
-    }
-
-    for (int k = 0; k < numEnvelopes; ++k)
-        state.env[k] = env[k];
 }
 
 // Step 4 (runModulation): the LFOs' samples, 0 while held back, and the sums of the plan.
@@ -159,7 +160,7 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
 {
     for (int k = 0; k < numLfos; ++k)
     {
-        int delay = state.lfoDelay[k].v;
+        int delay = Single::valueOf (state.lfoDelay[k]);
         const int waiting = delay > 0 ? std::min (delay, n) : 0;
 
         if (st.mod.used[firstLfoSource + k])
@@ -169,7 +170,7 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
                 c.lfo[k][i] = i < waiting || lfo == nullptr ? 0.0f : lfo[s0 + i];
         }
 
-        state.lfoDelay[k].v = delay - waiting;
+        state.lfoDelay[k] = Single::splatInt (delay - waiting);
     }
 
     for (int t = 0; t < numModTargets; ++t)
@@ -198,45 +199,45 @@ inline void soloModulation (Single::GroupState& state, const SliceSetup& st, int
 // preciseExp2's, kept from before while the pitch holds still.
 inline void soloIncrements (Single::IncrementCache& cache, float sampleRate, int n, SoloScratch& c) noexcept
 {
-    const float known = cache.volts.v;
-    const bool precise = Single::maskBits (cache.precise) != 0;
+    using namespace Samples;
+    const float known = Single::valueOf (cache.volts);
+    const float knownInc = Single::valueOf (cache.inc);
+    const bool precise = Single::anyTrue (cache.precise);
 
     if (precise && allEqual (c.volts + 1, n, known))
     {
-        fill (c.inc, n, cache.inc.v);
+        fill (c.inc, n, knownInc);
         return;
     }
 
     c.volts[0] = known;
-    const SF rate = Samples::splat (sampleRate);
+    const F rate = splat (sampleRate);
 
     for (int i = 0; i < n; i += samplesWidth)
     {
-        const int valid = (1 << std::min (samplesWidth, n - i)) - 1;
-        const SF before = at (c.volts, i);
-        const SF v = at (c.volts, i + 1);
-        const SM moved = Samples::andNot (v != before, before != before);
-        const int movedBits = Samples::maskBits (moved) & valid;
-        SF inc = Samples::splat (0.0f);
+        const M valid = firstLanes (n - i);
+        const F before = at (c.volts, i);
+        const F v = at (c.volts, i + 1);
+        const M moved = andNot (v != before, before != before) & valid;
+        const M still = andNot (valid, moved);
+        F inc = splat (0.0f);
 
-        if (movedBits != 0)
-            inc = Samples::incrementOf<Samples::closeExp2> (v, rate);
+        if (anyTrue (moved))
+            inc = incrementOf<closeExp2> (v, rate);
 
-        if (movedBits != valid)
+        if (anyTrue (still))
         {
-            const bool kept = precise && (Samples::maskBits (v == Samples::splat (known)) & valid & ~movedBits) ==
-                                             (valid & ~movedBits);
-            const SF still = kept ? Samples::splat (cache.inc.v) : Samples::incrementOf<Samples::preciseExp2> (v, rate);
-            inc = Samples::select (moved, inc, still);
+            const bool kept = precise && !anyTrue (andNot (still, v == splat (known)));
+            inc = select (moved, inc, kept ? splat (knownInc) : incrementOf<preciseExp2> (v, rate));
         }
 
-        Samples::storeF (c.inc + i, inc);
+        storeF (c.inc + i, inc);
     }
 
     const bool lastMoved = c.volts[n] != c.volts[n - 1] && c.volts[n - 1] == c.volts[n - 1];
-    cache.volts = {c.volts[n]};
-    cache.inc = {c.inc[n - 1]};
-    cache.precise = {!lastMoved};
+    cache.volts = Single::splat (c.volts[n]);
+    cache.inc = Single::splat (c.inc[n - 1]);
+    cache.precise = lastMoved ? Single::noLanes() : Single::allLanes();
 }
 
 // The phases of the chunk, sample by sample, with hard sync to oscillator 1's wraps; oscillator
@@ -248,18 +249,18 @@ inline void soloPhases (Single::D& state, int n, bool sync, bool leaveSync, Solo
 
     for (int i = 0; i < n; ++i)
     {
-        const F inc{c.inc[i]};
+        const F inc = splat (c.inc[i]);
         if (sync && c.wrapped[i])
-            syncPhase (phase, {MD{true}, F{c.syncFraction[i]}, F{c.syncInc[i]}}, inc);
+            syncPhase (phase, {allDoubleLanes(), splat (c.syncFraction[i]), splat (c.syncInc[i])}, inc);
 
-        c.phase[i] = toFloat (phase).v;
+        c.phase[i] = valueOf (toFloat (phase));
         const MD wrapped = advancePhase (phase, inc);
 
         if (leaveSync)
         {
-            c.wrapped[i] = wrapped.v;
-            c.syncFraction[i] = toFloat (phase).v;
-            c.syncInc[i] = inc.v;
+            c.wrapped[i] = anyTrue (wrapped);
+            c.syncFraction[i] = valueOf (toFloat (phase));
+            c.syncInc[i] = c.inc[i];
         }
     }
 
@@ -334,7 +335,7 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
         }
 
         if (leaveSine)
-            storeF (c.fmSine + i, splat (5.0f) * fastSin (splat (Samples::twoPi) * ph));
+            storeF (c.fmSine + i, splat (5.0f) * sine (splat (Samples::twoPi) * ph));
     }
 }
 
@@ -342,8 +343,21 @@ inline void soloOscillator (Single::GroupState& state, const SliceSetup& st, int
 inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, Single::IncrementCache& subIncrements,
                        SoloScratch& c) noexcept
 {
-    const Single::I hold = Single::splatInt (st.noiseHold);
-    Single::NoiseLanes noise = state.noise;
+    // The generator and the hold go sample by sample with the plain model's noise (voice/Noise.h),
+    // whose operations the lanes repeat lane by lane (lanes/Noise.h).
+    Single::NoiseLanes& noise = state.noise;
+    float held = Single::valueOf (noise.heldNoise);
+    int holdCount = Single::valueOf (noise.holdCount);
+    auto holdSample = [&] (float source)
+    {
+        const int left = holdCount;
+        holdCount = left - 1;
+        if (left < 2)
+        {
+            held = 5.0f * source;
+            holdCount = st.noiseHold;
+        }
+    };
 
     if (st.noiseIsSub)
     {
@@ -364,20 +378,30 @@ inline void soloNoise (Single::GroupState& state, const SliceSetup& st, int n, S
 
         for (int i = 0; i < n; ++i)
         {
-            Single::holdSample (noise, Single::F{c.noise[i]}, hold);
-            c.heldNoise[i] = noise.heldNoise.v;
+            holdSample (c.noise[i]);
+            c.heldNoise[i] = held;
         }
     }
     else
     {
+        float pink[7];
+        for (int j = 0; j < 7; ++j)
+            pink[j] = Single::valueOf (noise.pink[j]);
+        auto rng = static_cast<std::uint32_t> (Single::valueOf (noise.rng));
+
         for (int i = 0; i < n; ++i)
         {
-            Single::holdSample (noise, Single::pinkNoise (noise.pink, Single::whiteNoise (noise.rng)), hold);
-            c.heldNoise[i] = noise.heldNoise.v;
+            holdSample (Vorn::pinkNoise (pink, Vorn::whiteNoise (rng)));
+            c.heldNoise[i] = held;
         }
+
+        for (int j = 0; j < 7; ++j)
+            noise.pink[j] = Single::splat (pink[j]);
+        noise.rng = Single::splatInt (static_cast<std::int32_t> (rng));
     }
 
-    state.noise = noise;
+    noise.heldNoise = Single::splat (held);
+    noise.holdCount = Single::splatInt (holdCount);
 
     if (isRouted (st.noiseRoute))
     {
@@ -477,9 +501,10 @@ VORN_LANE_INLINE float soloFilterStep (const FilterSetup& f, const SoloFilter& c
                                        Single::F& gain, float x, int i) noexcept
 {
     if constexpr (kind == Single::filterIsLadder)
-        return Single::ladderStep (m.ladder, m.saturated, gain, Single::F{x}, coefficients.ladderAt (i), f.outGain).v;
+        return Single::valueOf (
+            Single::ladderStep (m.ladder, m.saturated, gain, Single::splat (x), coefficients.ladderAt (i), f.outGain));
     else if constexpr (kind == Single::filterIsSvf)
-        return Single::svfStep (m.ic1, m.ic2, Single::F{x}, coefficients.svfAt (i), f.type).v;
+        return Single::valueOf (Single::svfStep (m.ic1, m.ic2, Single::splat (x), coefficients.svfAt (i), f.type));
     else
         return 0.0f;
 }
@@ -515,7 +540,7 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
     for (int l = 0; l < numFilters; ++l)
     {
         const bool awake =
-            Single::maskBits (Single::filterAwake (state.filter[l])) != 0 || !allEqual (c.bus[l], n, 0.0f);
+            Single::anyTrue (Single::filterAwake (state.filter[l])) || !allEqual (c.bus[l], n, 0.0f);
         filters[l].running = awake;
 
         if (awake)
@@ -537,8 +562,9 @@ inline void soloFilters (Single::GroupState& state, const SliceSetup& st, int n,
     for (; i < n; ++i)
     {
         using namespace Single;
-        const F y = (F{c.bus[2][i]} + F{c.filtered[0][i]} + F{c.filtered[1][i]}) * F{c.env[0][i]} * splat (0.1f);
-        out[i] = (F{out[i]} + y).v;
+        const F y =
+            (splat (c.bus[2][i]) + splat (c.filtered[0][i]) + splat (c.filtered[1][i])) * splat (c.env[0][i]) * splat (0.1f);
+        out[i] = valueOf (splat (out[i]) + y);
     }
 }
 
@@ -570,8 +596,7 @@ inline void renderSolo (VoiceLanes& v, const SliceSetup& st, float* out, int sta
         soloFilters (state, st, n, filters, c, out + start + done);
     }
 
-    const Single::M keep{true};
-    Single::storeGroup (v, lane, state, keep);
+    Single::storeGroup (v, lane, state, Single::allLanes(), Single::allDoubleLanes());
     for (int k = 0; k <= numOscillators; ++k)
-        Single::storeIncrements (v, k, lane, increments[k], keep);
+        Single::storeIncrements (v, k, lane, increments[k], Single::allLanes());
 }

@@ -11,37 +11,36 @@
 // - single-precision functions within a few units in the last place. These feed the filters,
 //   whose errors die away instead of adding up, and the FM sine.
 //
+// Highway's vector math (hwy/contrib/math) gives two of them within the bounds they need: the
+// precise exponential (its double-precision Exp, within one unit in the last place) and the sine
+// (its Sin, within three). The others stay written out here, each with its bound: Highway 1.0.3
+// has no exp2 and no tan; single-precision Exp (x ln 2) loses |x| units of the argument's rounding;
+// its double-precision Exp costs a heavy group of voices 9 % more instructions as the exponential
+// of every moving pitch, which closeExp2 is; and its Tanh (an Expm1 and a division) costs a voice
+// alone 7 % more and lengthens the ladder's sample-to-sample chain.
+//
 // This file is a kernel fragment: it has no include guard and is included inside the namespace
-// of one instruction set after that set's lane types (lanes/Types*.h).
+// of one width of one instruction set after its lane types (lanes/Types.h), with hn naming
+// Highway's namespace of that instruction set.
 
-// 2^x for x in -200..200 by the series of e^(r ln 2) to degree 11, |r| <= 1/2, in double:
-// relative error below 7e-15 before the final rounding. Beyond the range the result is held at
-// 2^+-200 (so +inf and 0 as floats); NaN gives NaN.
+// 2^x for x in -200..200 as Highway's double-precision e^(x ln 2), within one unit in the last
+// place of a double, and the argument's own rounding within |x ln 2| such units: relative error
+// below 2e-14 before the final rounding. Beyond the range the result is held at 2^+-200 (so 0,
+// and infinity or the largest float, as floats); NaN gives NaN.
 VORN_LANE_INLINE F preciseExp2 (F x) noexcept
 {
-    D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
-    const D whole = roundToWhole (d);
-    const D r = d - whole;
-    D p = splatDouble (4.4455382718708116e-10);
-    p = fma (p, r, splatDouble (7.054911620801123e-09));
-    p = fma (p, r, splatDouble (1.01780860092397e-07));
-    p = fma (p, r, splatDouble (1.321548679014431e-06));
-    p = fma (p, r, splatDouble (1.5252733804059841e-05));
-    p = fma (p, r, splatDouble (0.0001540353039338161));
-    p = fma (p, r, splatDouble (0.0013333558146428443));
-    p = fma (p, r, splatDouble (0.009618129107628477));
-    p = fma (p, r, splatDouble (0.05550410866482158));
-    p = fma (p, r, splatDouble (0.24022650695910072));
-    p = fma (p, r, splatDouble (0.6931471805599453));
-    p = fma (p, r, splatDouble (1.0));
-    const F result = toFloat (p * powerOfTwo (whole));
-    return select (x == x, result, x);
+    const D held = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
+    const D scaled = held * splatDouble (0.69314718055994530942);
+    D e;
+    for (int k = 0; k < doubleParts; ++k)
+        e.part[k] = hn::Exp (DD(), scaled.part[k].v());
+    return select (x == x, toFloat (e), x);
 }
 
-// 2^x as preciseExp2 with the series only to degree 8: relative error below 3e-10 before the
-// final rounding, so it rounds to the nearest float except within that of halfway, about one
-// input in 100. Its errors have no bias a steadily moving pitch could add up in a phase (a
-// single-precision form's would).
+// 2^x in double, x less its nearest whole number by the series of e^(r ln 2) to degree 8,
+// |r| <= 1/2: relative error below 3e-10 before the final rounding, so it rounds to the nearest
+// float except within that of halfway, about one input in 100. Its errors have no bias a steadily
+// moving pitch could add up in a phase (a single-precision form's would).
 VORN_LANE_INLINE F closeExp2 (F x) noexcept
 {
     D d = min (max (toDouble (x), splatDouble (-200.0)), splatDouble (200.0));
@@ -68,25 +67,11 @@ VORN_LANE_INLINE F roundToWholeFloat (F x) noexcept
     return (x + shift) - shift;
 }
 
-// sin(x) in single precision, within 1.5e-7 relative for |x| <= 2 pi (and usable to |x| <= 100):
-// x less the nearest multiple n pi (pi in three parts), the odd series of sin z to degree 13 for
-// |z| <= pi/2, and the sign of (-1)^n.
-VORN_LANE_INLINE F fastSin (F x) noexcept
+// sin(x) in single precision, Highway's Sin: within three units in the last place for
+// |x| <= 39000 (measured within 1.3e-7 relative for |x| <= 2 pi).
+VORN_LANE_INLINE F sine (F x) noexcept
 {
-    const F n = roundToWholeFloat (x * splat (0.318309886f));
-    F z = fma (n, splat (-3.140625f), x);
-    z = fma (n, splat (-9.67502593994140625e-4f), z);
-    z = fma (n, splat (-1.509957990978376432e-7f), z);
-    const F z2 = z * z;
-    F p = splat (1.0f / 6227020800.0f);
-    p = fma (p, z2, splat (-1.0f / 39916800.0f));
-    p = fma (p, z2, splat (1.0f / 362880.0f));
-    p = fma (p, z2, splat (-1.0f / 5040.0f));
-    p = fma (p, z2, splat (1.0f / 120.0f));
-    p = fma (p, z2, splat (-1.0f / 6.0f));
-    const F s = fma (p * z2, z, z);
-    // (-1)^n: n's parity is the lowest bit of the whole number as an integer.
-    return floatOfBits (bitsOf (s) ^ shiftLeft (truncate (n), 31));
+    return {hn::Sin (DF(), x.v())};
 }
 
 // 2^x in single precision for x in -126..126, relative error below 1.2e-7 (held at 2^+-126
@@ -105,7 +90,7 @@ VORN_LANE_INLINE F fastExp2 (F x) noexcept
     p = fma (p, f, splat (0.5f));
     p = fma (p, f, splat (1.0f));
     p = fma (p, f, splat (1.0f));
-    return p * floatOfBits (shiftLeft (truncate (whole) + splatInt (127), 23));
+    return p * floatOfBits (shiftLeft<23> (truncate (whole) + splatInt (127)));
 }
 
 // Numbers s and c in the ratio sin x : cos x, for 0 <= x <= 1.5 (the filters' warp angles, at
@@ -142,9 +127,9 @@ VORN_LANE_INLINE F fastTan (F x) noexcept
     return s / c;
 }
 
-// tanh x for every x, within 4e-7 relative (3e-7 RMS over -20..20; NaN gives NaN): a 13/6 odd rational approximation
-// on |x| <= 7.905, where tanh reaches 1 to single precision, evaluated in a shallow tree so that
-// its latency stays short.
+// tanh x for every x, within 4e-7 relative (3e-7 RMS over -20..20; NaN gives NaN): a 13/6 odd
+// rational approximation on |x| <= 7.905, where tanh reaches 1 to single precision, evaluated in a
+// shallow tree so that its latency stays short.
 VORN_LANE_INLINE F fastTanh (F x) noexcept
 {
     const F limit = splat (7.90531110763549805f);

@@ -79,8 +79,8 @@ struct OscSetup
     const float* rows[maxMorphFrames]{};
     // Where each frame starts, in floats from rows[0], when all of them lie within reach of a
     // 32-bit offset (rowsNear); the lane code then reads every frame through rows[0]. Padded to
-    // 24 entries for the table lookups of the lane code.
-    std::int32_t rowOffset[24]{};
+    // whole vectors of up to 16 entries for the table lookups of the lane code.
+    std::int32_t rowOffset[32]{};
     bool rowsNear = false;
     int numFrames = 1;
     float dcOffset[16]{}; // per level, for the pulse-width warp (10 used)

@@ -19,6 +19,10 @@ VoiceLanes::VoiceLanes() noexcept
         write (lane, initial);
 
     forgetIncrements();
+
+    // The instruction set is found here, with the voices, rather than on the first render, which
+    // may be on the audio thread.
+    laneKernels();
 }
 
 VoiceState VoiceLanes::read (int lane) const noexcept

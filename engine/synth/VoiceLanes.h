@@ -7,11 +7,12 @@
 #include <cstdint>
 
 // The voices of a voice set, stored side by side: each variable that the per-sample work touches
-// is an array over the voices, so that the render loads the same variable of four or eight
-// neighbouring voices into one vector register and advances them all with one instruction. Voice
-// v lives in lane v. A render call computes the groups of lanes that hold enough sounding voices
-// (groups of eight or four, by the chosen instruction set, see synth/VoicePaths.h), and every other
-// sounding voice alone, its samples side by side in the vector registers instead (lanes/Solo.h);
+// is an array over the voices, so that the render loads the same variable of four, eight or
+// sixteen neighbouring voices into one vector register and advances them all with one instruction.
+// Voice v lives in lane v. A render call computes the groups of lanes that hold enough sounding
+// voices (groups of sixteen, eight or four, as wide as the chosen instruction set's vectors allow,
+// see synth/VoicePaths.h and lanes/Kernels.cpp), and every other sounding voice alone, its samples
+// side by side in the vector registers instead (lanes/Solo.h);
 // the lanes of voices that are not sounding are computed along but keep their state, and a group
 // without a sounding voice costs nothing. A voice sounds the same to the last bit whichever way
 // it is rendered.
@@ -41,7 +42,7 @@ namespace Vorn
 
 class Wavetables;
 
-constexpr int voiceLaneCapacity = 12; // nine voices in whole groups of four lanes
+constexpr int voiceLaneCapacity = 16; // nine voices in whole groups of the widest vectors (16 floats)
 
 template <typename T> using LaneArray = T[voiceLaneCapacity];
 
@@ -68,45 +69,45 @@ struct VoiceLanes
     void write (int lane, const VoiceState& state) noexcept;
 
     // Per voice, outside the per-sample work.
-    alignas (32) LaneArray<bool> active{};
-    alignas (32) LaneArray<bool> held{};
-    alignas (32) LaneArray<int> note{};
-    alignas (32) LaneArray<std::uint32_t> stamp{};
-    alignas (32) LaneArray<bool> pitchValid{};
-    alignas (32) LaneArray<std::int32_t> envDelaySamples[numEnvelopes]{};
-    alignas (32) LaneArray<int> lastFilterType[numFilters]{};
+    alignas (64) LaneArray<bool> active{};
+    alignas (64) LaneArray<bool> held{};
+    alignas (64) LaneArray<int> note{};
+    alignas (64) LaneArray<std::uint32_t> stamp{};
+    alignas (64) LaneArray<bool> pitchValid{};
+    alignas (64) LaneArray<std::int32_t> envDelaySamples[numEnvelopes]{};
+    alignas (64) LaneArray<int> lastFilterType[numFilters]{};
 
     // The per-sample state.
-    alignas (32) LaneArray<float> targetPitch{};
-    alignas (32) LaneArray<float> glideCoef{};
-    alignas (32) LaneArray<float> pitch{};
-    alignas (32) LaneArray<double> phase[4]{};
-    alignas (32) LaneArray<float> heldNoise{};
-    alignas (32) LaneArray<std::int32_t> holdCount{};
-    alignas (32) LaneArray<float> pink[7]{};
-    alignas (32) LaneArray<std::uint32_t> rng{};
-    alignas (32) LaneArray<std::int32_t> envStage[numEnvelopes]{};
-    alignas (32) LaneArray<float> envLevel[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> envDelayCount[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> envReleaseCount[numEnvelopes]{};
-    alignas (32) LaneArray<std::int32_t> lfoDelayCount[numLfos]{};
+    alignas (64) LaneArray<float> targetPitch{};
+    alignas (64) LaneArray<float> glideCoef{};
+    alignas (64) LaneArray<float> pitch{};
+    alignas (64) LaneArray<double> phase[4]{};
+    alignas (64) LaneArray<float> heldNoise{};
+    alignas (64) LaneArray<std::int32_t> holdCount{};
+    alignas (64) LaneArray<float> pink[7]{};
+    alignas (64) LaneArray<std::uint32_t> rng{};
+    alignas (64) LaneArray<std::int32_t> envStage[numEnvelopes]{};
+    alignas (64) LaneArray<float> envLevel[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> envDelayCount[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> envReleaseCount[numEnvelopes]{};
+    alignas (64) LaneArray<std::int32_t> lfoDelayCount[numLfos]{};
     // The ladder's memories are kept less what the last sample's saturated input adds to them
     // (see ladderStep in lanes/Filters.h): memory j is ladder[j] + 12 G^(j+1) ladderSaturated, with G
     // the last sample's gain ladderGain; read() and write() give and take the memories themselves.
-    alignas (32) LaneArray<float> ladder[numFilters][4]{};
-    alignas (32) LaneArray<float> ladderSaturated[numFilters]{};
-    alignas (32) LaneArray<float> ladderGain[numFilters]{};
-    alignas (32) LaneArray<float> ladderFeedback[numFilters]{};
-    alignas (32) LaneArray<float> svfIc1[numFilters][2]{};
-    alignas (32) LaneArray<float> svfIc2[numFilters][2]{};
+    alignas (64) LaneArray<float> ladder[numFilters][4]{};
+    alignas (64) LaneArray<float> ladderSaturated[numFilters]{};
+    alignas (64) LaneArray<float> ladderGain[numFilters]{};
+    alignas (64) LaneArray<float> ladderFeedback[numFilters]{};
+    alignas (64) LaneArray<float> svfIc1[numFilters][2]{};
+    alignas (64) LaneArray<float> svfIc2[numFilters][2]{};
 
     // The last increment each oscillator (and the sub, index 3) computed, for the pitch it was
     // computed for (NaN: none yet), and whether it came from the precise exponential: a steady
     // pitch keeps its increment from call to call, so that how a block is cut into calls never
     // changes the sound. Valid for the sample rate incrementRate.
-    alignas (32) LaneArray<float> incrementVolts[4]{};
-    alignas (32) LaneArray<float> increment[4]{};
-    alignas (32) LaneArray<std::int32_t> incrementPrecise[4]{};
+    alignas (64) LaneArray<float> incrementVolts[4]{};
+    alignas (64) LaneArray<float> increment[4]{};
+    alignas (64) LaneArray<std::int32_t> incrementPrecise[4]{};
     double incrementRate = 0.0;
 
     // The settings of the last render call as the per-sample work reads them.

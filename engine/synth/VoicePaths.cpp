@@ -1,78 +1,68 @@
 #include "synth/VoicePaths.h"
 
 #include "lanes/Kernels.h"
-#include "lanes/Target.h"
+
+#include <hwy/targets.h>
 
 #include <atomic>
-#include <initializer_list>
-
-#if VORN_X86 && defined(_MSC_VER) && !defined(__clang__)
-#include <immintrin.h>
-#include <intrin.h>
-#endif
+#include <cstring>
 
 namespace Vorn
 {
 
 namespace
 {
-#if VORN_X86
-// AVX2 and FMA in the processor, and the wide registers saved by the operating system.
-bool processorHasAvx2() noexcept
+const char* nameOfTarget (std::int64_t target) noexcept
 {
-#if defined(_MSC_VER) && !defined(__clang__)
-    int info[4];
-    __cpuid (info, 0);
-    if (info[0] < 7)
-        return false;
-    __cpuid (info, 1);
-    const bool fma = (info[2] & (1 << 12)) != 0;
-    const bool osSaves = (info[2] & (1 << 27)) != 0 && (info[2] & (1 << 28)) != 0 && (_xgetbv (0) & 6) == 6;
-    __cpuidex (info, 7, 0);
-    const bool avx2 = (info[1] & (1 << 5)) != 0;
-    return fma && osSaves && avx2;
-#else
-    // The compiler's check looks at the operating system's register support as well.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    switch (target)
+    {
+    case HWY_SCALAR:
+    case HWY_EMU128:
+        return "scalar";
+#if HWY_ARCH_X86
+    case HWY_SSSE3:
+        return "ssse3";
+    case HWY_SSE4:
+        return "sse4";
+    case HWY_AVX2:
+        return "avx2";
+    case HWY_AVX3:
+        return "avx3";
+    case HWY_AVX3_DL:
+        return "avx3_dl";
 #endif
+#if HWY_ARCH_ARM
+    case HWY_NEON:
+        return "neon";
+    case HWY_SVE:
+        return "sve";
+    case HWY_SVE2:
+        return "sve2";
+#endif
+    default:
+        return "other";
+    }
 }
-#endif
 
-const LaneKernels* kernelsFor (VoicePath path) noexcept
+const LaneKernels* kernelsFor (const VoicePath& path) noexcept
 {
-    switch (path)
-    {
-    case VoicePath::scalar:
-        return &scalarLaneKernels;
-#if VORN_X86
-    case VoicePath::sse2:
-        return &sse2LaneKernels;
-    case VoicePath::avx2:
-    {
-        static const bool available = processorHasAvx2();
-        return available ? &avx2LaneKernels : nullptr;
-    }
-#else
-    case VoicePath::sse2:
-    case VoicePath::avx2:
-        return nullptr;
-#endif
-    }
+    const auto& compiled = compiledKernels();
+    for (int i = 0; i < compiled.count; ++i)
+        if (compiled.kernels[i]->target == path.target)
+            return compiled.kernels[i];
     return nullptr;
 }
 
-const LaneKernels* widestKernels() noexcept
+// The kernels of the path when this processor can run them.
+const LaneKernels* availableKernelsFor (const VoicePath& path) noexcept
 {
-    for (auto path : {VoicePath::avx2, VoicePath::sse2})
-        if (const auto* kernels = kernelsFor (path))
-            return kernels;
-    return &scalarLaneKernels;
+    const auto* kernels = kernelsFor (path);
+    return kernels != nullptr && (hwy::SupportedTargets() & path.target) != 0 ? kernels : nullptr;
 }
 
 std::atomic<const LaneKernels*>& chosenKernels() noexcept
 {
-    static std::atomic<const LaneKernels*> chosen{widestKernels()};
+    static std::atomic<const LaneKernels*> chosen{&bestKernels()};
     return chosen;
 }
 } // namespace
@@ -82,19 +72,44 @@ const LaneKernels& laneKernels() noexcept
     return *chosenKernels().load (std::memory_order_relaxed);
 }
 
-bool voicePathAvailable (VoicePath path) noexcept
+const VoicePathList& compiledVoicePaths() noexcept
 {
-    return kernelsFor (path) != nullptr;
+    static const VoicePathList list = []
+    {
+        VoicePathList paths;
+        const auto& compiled = compiledKernels();
+        for (int i = 0; i < compiled.count; ++i)
+            paths.path[paths.count++] = {nameOfTarget (compiled.kernels[i]->target), compiled.kernels[i]->target};
+        return paths;
+    }();
+    return list;
+}
+
+const VoicePath* findVoicePath (const char* name) noexcept
+{
+    for (const auto& path : compiledVoicePaths())
+        if (name != nullptr && std::strcmp (path.name, name) == 0)
+            return &path;
+    return nullptr;
+}
+
+bool voicePathAvailable (const VoicePath& path) noexcept
+{
+    return availableKernelsFor (path) != nullptr;
 }
 
 VoicePath voicePath() noexcept
 {
-    return laneKernels().path;
+    const auto target = laneKernels().target;
+    for (const auto& path : compiledVoicePaths())
+        if (path.target == target)
+            return path;
+    return {};
 }
 
-bool selectVoicePath (VoicePath path) noexcept
+bool selectVoicePath (const VoicePath& path) noexcept
 {
-    const auto* kernels = kernelsFor (path);
+    const auto* kernels = availableKernelsFor (path);
 
     if (kernels == nullptr)
         return false;
@@ -103,9 +118,9 @@ bool selectVoicePath (VoicePath path) noexcept
     return true;
 }
 
-bool evaluateVectorMath (VoicePath path, VectorMathFunction f, const float* in, float* out, int n) noexcept
+bool evaluateVectorMath (const VoicePath& path, VectorMathFunction f, const float* in, float* out, int n) noexcept
 {
-    const auto* kernels = kernelsFor (path);
+    const auto* kernels = availableKernelsFor (path);
 
     if (kernels == nullptr)
         return false;

@@ -1,13 +1,15 @@
-// The voices' vector math against the C library's functions in double precision, on every
-// instruction set this processor has: the largest and the RMS relative error over a sweep of each
-// function's range, and, for the precise functions, how often they miss the float nearest the exact
-// value (they feed the oscillators' phases, which must follow the C library's).
+// The voices' vector math, written out or taken from Highway, against the C library's functions
+// in double precision, on every instruction set this processor has: the largest and the RMS
+// relative error over a sweep of each function's range, and, for the precise functions, how often
+// they miss the float nearest the exact value (they feed the oscillators' phases, which must
+// follow the C library's).
 
 #include "voice/Oscillator.h"
 #include "synth/VoicePaths.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +37,7 @@ const MathCase mathCases[]{
      3.0e-8, 1.0e-6},
     {"closeExp2", VectorMathFunction::closeExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 127.9f, 6.0e-8,
      3.0e-8, 1.0e-2},
-    {"fastSin", VectorMathFunction::fastSin, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
+    {"sine", VectorMathFunction::sine, [] (double x) { return std::sin (x); }, -6.2832f, 6.2832f, 1.5e-7, 4.0e-8,
      1.0},
     {"fastExp2", VectorMathFunction::fastExp2, [] (double x) { return std::exp2 (x); }, -126.0f, 126.0f, 1.2e-7, 3.5e-8,
      1.0},
@@ -66,7 +68,7 @@ std::vector<float> inputsOf (const MathCase& c)
     return x;
 }
 
-Sweep sweep (VoicePath path, const MathCase& c)
+Sweep sweep (const VoicePath& path, const MathCase& c)
 {
     const auto in = inputsOf (c);
     std::vector<float> out (in.size());
@@ -100,8 +102,7 @@ struct PathCase
 
 std::string nameOf (const PathCase& c)
 {
-    const char* paths[]{"scalar", "sse2", "avx2"};
-    return std::string (paths[(int)c.path]) + "_" + c.math->name;
+    return std::string (c.path.name) + "_" + c.math->name;
 }
 
 void PrintTo (const PathCase& c, std::ostream* os)
@@ -112,7 +113,7 @@ void PrintTo (const PathCase& c, std::ostream* os)
 std::vector<PathCase> pathCases()
 {
     std::vector<PathCase> cases;
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
         for (const auto& m : mathCases)
             cases.push_back ({path, &m});
     return cases;
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P (Paths, VectorMath, testing::ValuesIn (pathCases()),
 
 TEST (VectorMathEdges, OutOfRangeAndNaNInputs)
 {
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
     {
         if (!Vorn::voicePathAvailable (path))
             continue;
@@ -153,15 +154,16 @@ TEST (VectorMathEdges, OutOfRangeAndNaNInputs)
             return y;
         };
         const float nan = std::nanf ("");
-        EXPECT_TRUE (std::isnan (at (VectorMathFunction::preciseExp2, nan)));
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 300.0f), INFINITY);
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, -300.0f), 0.0f);
-        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 7.0f), 128.0f);
-        EXPECT_GT (at (VectorMathFunction::fastExp2, nan), 0.0f);
-        EXPECT_TRUE (std::isfinite (at (VectorMathFunction::fastTan, 100.0f)));
-        EXPECT_TRUE (std::isnan (at (VectorMathFunction::fastTanh, nan)));
-        EXPECT_NEAR (at (VectorMathFunction::fastTanh, 30.0f), 1.0f, 4.0e-7f);
-        EXPECT_NEAR (at (VectorMathFunction::fastTanh, -30.0f), -1.0f, 4.0e-7f);
+        EXPECT_TRUE (std::isnan (at (VectorMathFunction::preciseExp2, nan))) << path.name;
+        // Far beyond the float range: the largest float or infinity, as the instruction set narrows.
+        EXPECT_GE (at (VectorMathFunction::preciseExp2, 300.0f), FLT_MAX) << path.name;
+        EXPECT_EQ (at (VectorMathFunction::preciseExp2, -300.0f), 0.0f) << path.name;
+        EXPECT_EQ (at (VectorMathFunction::preciseExp2, 7.0f), 128.0f) << path.name;
+        EXPECT_GT (at (VectorMathFunction::fastExp2, nan), 0.0f) << path.name;
+        EXPECT_TRUE (std::isfinite (at (VectorMathFunction::fastTan, 100.0f))) << path.name;
+        EXPECT_TRUE (std::isnan (at (VectorMathFunction::fastTanh, nan))) << path.name;
+        EXPECT_NEAR (at (VectorMathFunction::fastTanh, 30.0f), 1.0f, 4.0e-7f) << path.name;
+        EXPECT_NEAR (at (VectorMathFunction::fastTanh, -30.0f), -1.0f, 4.0e-7f) << path.name;
     }
 }
 
@@ -198,7 +200,7 @@ TEST (VectorMathEdges, LevelsFromTheIncrementsBitsAreMipLevels)
     }
     in.push_back (INFINITY);
 
-    for (auto path : {VoicePath::scalar, VoicePath::sse2, VoicePath::avx2})
+    for (const auto& path : Vorn::compiledVoicePaths())
     {
         if (!Vorn::voicePathAvailable (path))
             continue;

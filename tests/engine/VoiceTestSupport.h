@@ -28,7 +28,7 @@ constexpr int sliceLength = 32;
 class ScopedVoicePath
 {
 public:
-    explicit ScopedVoicePath (Vorn::VoicePath path)
+    explicit ScopedVoicePath (const Vorn::VoicePath& path)
         : previous (Vorn::voicePath()), available (Vorn::selectVoicePath (path))
     {
     }
@@ -44,26 +44,16 @@ private:
     bool available;
 };
 
-// The instruction sets the tests run every voice render on.
-inline const std::vector<Vorn::VoicePath>& voicePaths()
+// The instruction sets the tests run every voice render on: all that the build compiled ("scalar"
+// being the portable fallback); those this processor lacks are skipped where they come up.
+inline const Vorn::VoicePathList& voicePaths()
 {
-    static const std::vector<Vorn::VoicePath> paths{Vorn::VoicePath::scalar, Vorn::VoicePath::sse2,
-                                                    Vorn::VoicePath::avx2};
-    return paths;
+    return Vorn::compiledVoicePaths();
 }
 
-inline std::string nameOf (Vorn::VoicePath path)
+inline std::string nameOf (const Vorn::VoicePath& path)
 {
-    switch (path)
-    {
-    case Vorn::VoicePath::scalar:
-        return "scalar";
-    case Vorn::VoicePath::sse2:
-        return "sse2";
-    case Vorn::VoicePath::avx2:
-        return "avx2";
-    }
-    return "unknown";
+    return path.name;
 }
 
 // One voice on its own: lane 0 of a set of voice lanes, rendered as the voice set renders its

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Counts the instructions the voices take per voice-sample on aarch64, under qemu-user, for each
-# instruction set given (VoicePath's numbers: 0 scalar, ...; default all that the emulated
-# processor has) and 1, 4, 8 and 9 heavy voices, the voice benchmark's patch. Time under an
+# instruction set given by name (scalar, neon, ...; default all that the emulated processor has) and 1, 4, 8 and 9 heavy voices, the voice benchmark's patch. Time under an
 # emulator means nothing; instructions executed are a fair measure of work between two paths of
 # the same processor (not of their speed on a real one: a vector instruction counts as one).
 #   tools/arm64/count-instructions.sh [path...]
@@ -53,20 +52,18 @@ count() {
 
 paths=("$@")
 if [ ${#paths[@]} -eq 0 ]; then
-    for p in 0 1 2 3 4 5 6 7; do
-        qemu-aarch64 -cpu "$cpu" -L /usr/aarch64-linux-gnu "$program" "$p" 1 0 >/dev/null 2>&1 && paths+=("$p")
-    done
+    mapfile -t paths < <(qemu-aarch64 -cpu "$cpu" -L /usr/aarch64-linux-gnu "$program" --paths)
 fi
 # Counting starts in the render (vorn_render_blocks); the two runs differ by some 250 000
 # voice-samples, after the voices' first block, so that the envelopes are mostly past their attack.
 # The counts repeat to within a few hundred instructions.
 short=1
 echo "instructions per voice-sample (heavy patch, qemu -cpu $cpu)"
-printf '%-6s' path
+printf '%-8s' path
 for voices in 1 4 8 9; do printf '%12s' "$voices voices"; done
 echo
 for p in "${paths[@]}"; do
-    printf '%-6s' "$p"
+    printf '%-8s' "$p"
     for voices in 1 4 8 9; do
         more=$(( 480 / voices ))
         a=$(count "$p" "$voices" "$short")
