@@ -40,3 +40,21 @@ inline I loadU (const std::uint32_t* p) noexcept
 {
     return loadI (reinterpret_cast<const std::int32_t*> (p));
 }
+
+// The signal a ring modulator input code names, from the scratch of a group's steps or of a voice
+// alone's: oscillator 1's sine, oscillator 2, oscillator 3 or the held noise.
+template <typename Scratch>
+auto ringInputOf (const Scratch& c, int code) noexcept -> decltype (&c.fmSine[0])
+{
+    switch (code)
+    {
+    case ringInputOsc1Sine:
+        return c.fmSine;
+    case ringInputOsc2:
+        return c.oscOut[1];
+    case ringInputOsc3:
+        return c.oscOut[2];
+    default:
+        return c.heldNoise;
+    }
+}

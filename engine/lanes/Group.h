@@ -411,23 +411,8 @@ inline void runRing (const SliceSetup& st, int n, const SourceScratch& c, Filter
     if (!st.ring)
         return;
 
-    auto input = [&c] (int code) -> const F*
-    {
-        switch (code)
-        {
-        case ringInputOsc1Sine:
-            return c.fmSine;
-        case ringInputOsc2:
-            return c.oscOut[1];
-        case ringInputOsc3:
-            return c.oscOut[2];
-        default:
-            return c.heldNoise;
-        }
-    };
-
-    const F* a = input (st.ringInput1);
-    const F* b = input (st.ringInput2);
+    const F* a = ringInputOf (c, st.ringInput1);
+    const F* b = ringInputOf (c, st.ringInput2);
     const F* ringMod = st.mod.has (modRing) ? c.mod[modRing] : nullptr;
 
     for (int i = 0; i < n; ++i)

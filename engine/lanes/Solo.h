@@ -421,24 +421,9 @@ inline void soloRing (const SliceSetup& st, int n, SoloScratch& c) noexcept
     if (!st.ring)
         return;
 
-    auto input = [&c] (int code) -> const float*
-    {
-        switch (code)
-        {
-        case ringInputOsc1Sine:
-            return c.fmSine;
-        case ringInputOsc2:
-            return c.oscOut[1];
-        case ringInputOsc3:
-            return c.oscOut[2];
-        default:
-            return c.heldNoise;
-        }
-    };
-
     using namespace Samples;
-    const float* a = input (st.ringInput1);
-    const float* b = input (st.ringInput2);
+    const float* a = ringInputOf (c, st.ringInput1);
+    const float* b = ringInputOf (c, st.ringInput2);
     const float* ringMod = st.mod.has (modRing) ? c.mod[modRing] : nullptr;
 
     for (int i = 0; i < n; i += samplesWidth)
