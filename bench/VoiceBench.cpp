@@ -110,7 +110,7 @@ const bool registered = []
         const std::string onName = std::string ("/path:") + path.name;
         benchmark::RegisterBenchmark (("BM_VoiceLight" + onName).c_str(),
                                       [path] (benchmark::State& state) { onPath (state, path, lightPatch, 1); });
-        for (int voices : {1, 4, 8, 9})
+        for (int voices : {1, 2, 3, 4, 6, 8, 9})
             benchmark::RegisterBenchmark (("BM_VoiceHeavy" + onName + "/voices:" + std::to_string (voices)).c_str(),
                                           [path, voices] (benchmark::State& state)
                                           { onPath (state, path, heavyPatch, voices); });

@@ -124,11 +124,13 @@ int countOf (unsigned bits) noexcept
 }
 
 // How many sounding voices it takes before a group of `width` lanes renders them more cheaply
-// than smaller groups, or each voice alone, do. A group of sixteen (AVX-512) costs about 1.2
-// groups of eight, and pays only when both its halves hold sounding voices.
+// than smaller groups, or each voice alone, do. Two voices alone cost less than any group (a
+// group of four costs nearly what a group of eight does where both exist); three cost about as
+// much as a group. A group of sixteen (AVX-512) costs about 1.2 groups of eight, and pays only
+// when both its halves hold sounding voices.
 constexpr int groupFromVoices (int width) noexcept
 {
-    return width >= 16 ? 4 : width >= 8 ? 3 : 2;
+    return width >= 16 ? 4 : 3;
 }
 
 bool groupPays (int width, unsigned bits) noexcept
