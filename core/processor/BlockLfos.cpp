@@ -122,6 +122,17 @@ double renderLfo (float* out, int n, double phase, double increment, float gain,
     }
 }
 
+// Whether the buffer has a channel of n samples for every LFO; when not, no LFO channel is given
+// to the voices.
+bool lfoBufferHolds (const juce::AudioBuffer<float>& buffer, int n, Settings& settings) noexcept
+{
+    if (buffer.getNumChannels() >= numLfos && buffer.getNumSamples() >= n && n >= 0)
+        return true;
+    for (auto& p : settings.lfoOut)
+        p = nullptr;
+    return false;
+}
+
 } // namespace
 
 float lfoFrequency (float rate, bool hfoRange) noexcept
@@ -133,12 +144,8 @@ float lfoFrequency (float rate, bool hfoRange) noexcept
 void renderLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], juce::Random& random,
                  const RawParameters& raw, double sampleRate, int n, Settings& settings) noexcept
 {
-    if (buffer.getNumChannels() < numLfos || buffer.getNumSamples() < n || n < 0)
-    {
-        for (auto& p : settings.lfoOut)
-            p = nullptr;
+    if (!lfoBufferHolds (buffer, n, settings))
         return;
-    }
 
     const auto& roles = ids();
 
@@ -167,12 +174,8 @@ void renderLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], ju
 void advanceLfos (juce::AudioBuffer<float>& buffer, double (&phases)[numLfos], juce::Random& random,
                   const RawParameters& raw, double sampleRate, int n, Settings& settings) noexcept
 {
-    if (buffer.getNumChannels() < numLfos || buffer.getNumSamples() < n || n < 0)
-    {
-        for (auto& p : settings.lfoOut)
-            p = nullptr;
+    if (!lfoBufferHolds (buffer, n, settings))
         return;
-    }
 
     const auto& roles = ids();
     std::int64_t draws = 0;
